@@ -1,0 +1,29 @@
+#pragma once
+// What the core asks of the program that hosts it: the window, the command-line tool or a test.
+#include <cstdint>
+#include <string>
+
+namespace vestrel {
+
+enum class MessageKind { Error, Information, Custom };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // Appends one line to the log.
+  virtual void append_log(const std::string& line) = 0;
+  // Shows a modal message box with an OK button; returns when it is closed.
+  virtual void show_message(MessageKind kind, const std::string& text) = 0;
+  virtual bool ask_yes_no(const std::string& question) = 0;
+  // The "Files: N" text of the status bar.
+  virtual void set_file_count_text(const std::string& text) = 0;
+  virtual void set_progress_max(int64_t max) = 0;
+  virtual void set_progress_position(int64_t position) = 0;
+  // Lets the host handle pending user input (a Stop click, Ctrl+C, a repaint).
+  virtual void pump_messages() = 0;
+};
+
+// Logs a line, first showing it in a box of the given kind when asked.
+void out_text(Host& host, const std::string& text, MessageKind kind = MessageKind::Custom, bool show_box = false);
+
+}  // namespace vestrel

@@ -1,0 +1,23 @@
+#pragma once
+// Recognises the volume at the start of a source from its boot sector, and counts its space.
+#include <cstdint>
+#include <string>
+
+#include "volume/device.h"
+
+namespace vestrel {
+
+struct VolumeProbe {
+  std::string FileSystemName;  // "FAT12", "FAT16", "FAT32", "NTFS" or empty
+  int64_t TotalBytes = 0;      // data clusters x cluster size
+  int64_t FreeBytes = 0;       // free clusters x cluster size
+  int64_t DeviceBytes = 0;
+  int OpenError = 0;           // errno when the source could not be opened
+};
+
+VolumeProbe probe_volume(const VolumeSource& source, const DeviceOpener& opener);
+
+// The same on an open device.
+VolumeProbe probe_device(Device& device);
+
+}  // namespace vestrel

@@ -1,0 +1,21 @@
+#pragma once
+// Names as records keep them: UTF-8, cut to a byte limit on a character boundary.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vestrel {
+
+constexpr size_t kMaxName = 255;       // names and paths
+constexpr size_t kMaxFileSystem = 5;   // file-system names
+
+// UTF-16 code units to UTF-8; what has no character (U+FFFF, unpaired surrogates) becomes "?".
+std::string to_ansi(const char16_t* units, size_t count);
+// Reads count little-endian UTF-16 units from raw bytes and converts them as to_ansi does.
+std::string to_ansi_le(const uint8_t* bytes, size_t count);
+
+// The longest prefix of text of at most max_bytes that does not split a UTF-8 character.
+std::string cut_text(std::string_view text, size_t max_bytes = kMaxName);
+
+}  // namespace vestrel

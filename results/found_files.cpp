@@ -1,0 +1,38 @@
+#include "results/found_files.h"
+
+#include "app/text_table.h"
+
+namespace vestrel {
+
+namespace {
+
+template <typename T>
+void append_stepped(std::vector<T>& v, T item, size_t step) {
+  if (v.size() % step == 0) v.reserve(v.size() + step);
+  v.push_back(std::move(item));
+}
+
+}  // namespace
+
+void append_file(std::vector<FileInfo>& files, FileInfo record) { append_stepped(files, std::move(record), 5000); }
+
+void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder) {
+  append_stepped(folders, std::move(folder), 1000);
+}
+
+int status_text_number(int status) {
+  if (status == 100) return 50;
+  if (status >= 67 && status <= 99) return 49;
+  if (status >= 34 && status <= 66) return 48;
+  if (status >= 1 && status <= 33) return 47;
+  if (status == 0) return 46;
+  if (status >= -3 && status <= -1) return 42 - status;
+  return -1;
+}
+
+std::string status_text(int base, int status) {
+  int n = status_text_number(status);
+  return n < 0 ? std::string() : get_text(base, n);
+}
+
+}  // namespace vestrel

@@ -1,0 +1,69 @@
+#pragma once
+// Shared by the test programs: a host that records every call, and the fixture images.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+
+namespace vestrel::test {
+
+class RecordingHost : public Host {
+ public:
+  struct Message {
+    MessageKind Kind;
+    std::string Text;
+  };
+  void append_log(const std::string& line) override { Log.push_back(line); }
+  void show_message(MessageKind kind, const std::string& text) override { Messages.push_back({kind, text}); }
+  bool ask_yes_no(const std::string& question) override {
+    Questions.push_back(question);
+    return Answer;
+  }
+  void set_file_count_text(const std::string& text) override { FileCountText = text; }
+  void set_progress_max(int64_t max) override { ProgressMax = max; }
+  void set_progress_position(int64_t position) override { ProgressPosition = position; }
+  void pump_messages() override {
+    ++Pumps;
+    if (OnPump) OnPump();
+  }
+
+  bool logged(const std::string& line) const;
+
+  std::vector<std::string> Log;
+  std::vector<Message> Messages;
+  std::vector<std::string> Questions;
+  bool Answer = true;
+  std::string FileCountText;
+  int64_t ProgressMax = 0;
+  int64_t ProgressPosition = 0;
+  int Pumps = 0;
+  std::function<void()> OnPump;
+};
+
+// A writable copy of tests/fixtures/<name>.img.gz in a fresh temporary folder; fails the test if missing.
+std::string fixture_copy(const std::string& name);
+// Path of tests/fixtures/<file>.
+std::string fixture_path(const std::string& file);
+// A fresh empty temporary folder, removed at exit.
+std::string temp_dir();
+
+std::vector<uint8_t> read_file(const std::string& path);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
+std::string sha256_hex(const std::vector<uint8_t>& bytes);
+
+// One row of a fixture's ground truth (<image>.truth.tsv).
+struct TruthRow {
+  std::string State, Kind, Path, Name;
+  int64_t Size = 0;
+  std::string Sha256;
+  std::string Contiguous;
+  std::string Inode;
+  std::string Flags;
+  bool deleted() const { return State == "deleted"; }
+  bool has_flag(const std::string& f) const;
+};
+std::vector<TruthRow> read_truth(const std::string& image);
+
+}  // namespace vestrel::test

@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# Builds the FAT and NTFS test images with mkfs.fat + mtools and mkntfs + ntfs-3g, deletes a
+# chosen subset of their files and records what was there before deletion.
+# Usage: tools/make_fixtures.sh [OUTDIR]   (default tests/fixtures; needs root for the FUSE mount)
+# <image>.truth.tsv columns (tab-separated, header line first):
+#   state(deleted|live) kind(file|dir) path(folder, "/"-separated, trailing "/") name size sha256
+#   contiguous(1|0, empty for dirs/resident/empty files) inode(TSK inode = MFT record on NTFS)
+#   flags(comma list: resident,sparse,compressed,reused,reused-parent)
+set -euo pipefail
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+OUT=$(realpath -m "${1:-$HERE/../tests/fixtures}")
+FX=(python3 "$HERE/fixtures/fixture.py")
+WORK=$(mktemp -d)
+MNT=$WORK/mnt
+mkdir -p "$OUT" "$MNT" "$WORK/src"
+
+cleanup() {
+    if mountpoint -q "$MNT"; then umount "$MNT"; fi
+    [ -n "${KEEP:-}" ] || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1
+unset MTOOLS_NO_VFAT
+
+# --- file-system operations on the current image ($FS, $IMG, mounted at $MNT for NTFS) ---
+
+fs_mkdir() {
+    if [ "$FS" = fat ]; then mmd -i "$IMG" "::${1%/}"; else mkdir "$MNT$1"; fi
+}
+fs_put() {
+    if [ "$FS" = fat ]; then mcopy -m -i "$IMG" "$1" "::$2$3"
+    else cp --sparse=always --preserve=timestamps "$1" "$MNT$2$3"; fi
+}
+fs_rm() {
+    if [ "$FS" = fat ]; then mdel -i "$IMG" "::$1"; else rm "$MNT$1"; fi
+}
+fs_rmtree() {
+    if [ "$FS" = fat ]; then mdeltree -i "$IMG" "::${1%/}"; else rm -r "$MNT${1%/}"; fi
+}
+fat_free_bytes() { mdir -i "$IMG" ::/ | awk '/bytes free/' | tr -cd 0-9; }
+mount_ntfs() { ntfs-3g "$IMG" "$MNT"; }
+unfat_free_bytes() { mdir -i "$IMG" ::/ | awk '/bytes free/' | tr -cd 0-9; }
+mount_ntfs() { umount "$MNT"; }
+
+# --- content, recorded in the manifest $MAN: state kind folder name source flags ---
+
+put() { # state folder name size style [flags]; state "scratch" stays out of the truth
+    local state=$1 dir=$2 name=$3 size=$4 style=$5 flags=${6:-} src
+    N=$((N + 1))
+    src=$WORK/src/$N
+    "${FX[@]}" gen "$src" "$size" "$N" "$style"
+    touch -d "2024-05-$(printf %02d $((N % 28 + 1))) 10:$(printf %02d $((N % 60))):00" "$src"
+    fs_put "$src" "$dir" "$name"
+    if [ "$state" != scratch ]; then
+        printf '%s\tfile\t%s\t%s\t%s\t%s\n' "$state" "$dir" "$name" "$src" "$flags" >>"$MAN"
+    fi
+}
+mkd() { # state folder/ [flags]
+    local parent=${2%/*/}/ name=${2%/}
+    fs_mkdir "$2"
+    printf '%s\tdir\t%s\t%s\t\t%s\n' "$1" "$parent" "${name##*/}" "${3:-}" >>"$MAN"
+}
+
+# Deletes every "deleted" row: a folder as a whole tree, a file on its own unless its folder
+# goes with it. Rows under SKIP (a folder path) are left alone.
+delete_marked() {
+    local skip=${1:-//} gone=() state kind dir name d under
+    while IFS=$'\t' read -r state kind dir name _; do
+        [ "$state" = deleted ] || continue
+        [[ "$dir" == "$skip"* || "$dir$name/" == "$skip" ]] && continue
+        under=0
+        for d in ${gone[@]+"${gone[@]}"}; do [[ "$dir" == "$d"* ]] && under=1; done
+        [ $under = 1 ] && continue
+        if [ "$kind" = dir ]; then
+            fs_rmtree "$dir$name/"
+            gone+=("$dir$name/")
+        else
+            fs_rm "$dir$name"
+        fi
+    done <"$MAN"
+}
+
+common_content() {
+    mkd live /docs/
+    put live /docs/ README.TXT 1200 text
+    put deleted /docs/ notes.txt 3000 text
+    put deleted / OLDNAME.TXT 400 text
+    put deleted / "A long file name with spaces.txt" 5000 text
+    put live / "café au lait.txt" 700 text
+    put deleted / "Ünïcødé-名前.txt" 900 text
+    put deleted / "Привет мир.txt" 1500 text
+    put deleted / "Καλημέρα κόσμε.txt" 1700 text
+    put deleted / empty.dat 0 bin
+    put deleted / one-byte.bin 1 bin
+    put deleted / one-cluster.bin "$CL" bin
+    put deleted / many-clusters.txt 204800 text
+
+    mkd deleted /dir1/
+    put deleted /dir1/ "level one.txt" 2500 text
+    mkd deleted /dir1/dir2/
+    put deleted /dir1/dir2/ level2.bin 700 bin
+    mkd deleted /dir1/dir2/dir3/
+    put deleted /dir1/dir2/dir3/ "level three – deep.txt" 4100 text
+    # A hole of two clusters between A and C; D is bigger, so it lands in two pieces.
+    mkd live /frag/
+    put live /frag/ A.txt $((2 * CL)) text
+    put scratch /frag/ B.txt $((2 * CL)) text
+    put live /frag/ C.txt $((2 * CL)) text
+    fs_rm /frag/B.txt
+    if [ "${FAT_BITS:-}" = 32 ]; then
+        # mtools starts FAT32 allocation at the next-free hint past C: fill the volume up
+        # to two clusters so that D takes those and then wraps round into the hole.
+        put live /frag/ filler.bin $(($(fat_free_bytes) - 4 * CL)) zero
+    fi
+    put deleted /frag/ "D fragmented.txt" $((3 * CL + CL / 2)) text
+}
+
+demo_content() {
+    mkd live /Documents/
+    put live /Documents/ "Budget 2024.docx" 24000 docx
+    put deleted /Documents/ "Thesis draft v3.docx" 48000 docx
+    put deleted /Documents/ "Invoice 0423.pdf" 30000 pdf
+    put deleted /Documents/ "shopping list.txt" 600 text
+    put live /Documents/ "Meeting notes.txt" 2400 text
+    mkd live /Pictures/
+    put live /Pictures/ cat.png 40000 png
+    put deleted /Pictures/ IMG_0412.jpg 90000 jpg
+    put deleted /Pictures/ "screenshot 2024-05-01.png" 50000 png
+    mkd deleted /Pictures/Holiday/
+    put deleted /Pictures/Holiday/ beach-01.jpg 120000 jpg
+    put deleted /Pictures/Holiday/ beach-02.jpg 110000 jpg
+    put deleted /Pictures/Holiday/ "sunset over the bay.jpg" 95000 jpg
+    mkd deleted "/Pictures/Holiday/Day 2/"
+    put deleted "/Pictures/Holiday/Day 2/" hiking.jpg 70000 jpg
+    put deleted / "letter to Anna.docx" 18000 docx
+    put live / README.txt 900 text
+}
+
+ntfs_content() {
+    put deleted / "tiny resident.txt" 300 text
+    put live / resident-live.txt 120 text
+    put deleted / sparse.bin $((3 * 1024 * 1024)) sparse
+    if [ "$CL" -le 4096 ]; then # ntfs-3g compresses only with clusters up to 4 KiB
+        mkd live /compressed/
+        setfattr -n system.ntfs_attrib_be -v 0x00000800 "$MNT/compressed"
+        put live /compressed/ "kept compressed.txt" 307200 text
+        put deleted /compressed/ "gone compressed.txt" 307200 text
+    fi
+}
+
+# --- images ---
+
+begin() { # name
+    NAME=$1
+    IMG=$WORK/$NAME.img
+    MAN=$WORK/$NAME.manifest
+    TRUTH=$OUT/$NAME.truth.tsv
+    N=0
+    : >"$MAN"
+    echo "== $NAME"
+}
+
+expect_fragmented() {
+    if [ "$(awk -F'\t' '$4 == "D fragmented.txt" { print $7 }' "$TRUTH")" != 0 ]; then
+        echo "D fragmented.txt did not fragment on $NAME" >&2
+        exit 1
+    fi
+}
+
+finish() {
+    fls -rdp "$IMG" >"$OUT/$NAME.fls.txt"
+    fsstat "$IMG" >"$OUT/$NAME.fsstat.txt"
+    "${FX[@]}" check "$IMG" "$TRUTH"
+    gzip -9 -n -c "$IMG" >"$OUT/$NAME.img.gz"
+    printf '  %s: %s raw, %s gz, %s-byte clusters, %s rows\n' "$NAME.img.gz" \
+        "$(stat -c %s "$IMG")" "$(stat -c %s "$OUT/$NAME.img.gz")" "$CL" "$(($(wc -l <"$TRUTH") - 1))"
+    rm -f "$IMG"
+}
+
+build_fat() { # name size-KiB fat-bits sectors-per-cluster content
+    begin "$1"
+    FS=fat CL=$(($4 * 512)) FAT_BITS=$3
+    mkfs.fat -C --invariant -i 5645524c -n VESTREL -F "$3" -s "$4" -S 512 "$IMG" "$2" >/dev/null
+    "$5"
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    [ "$5" != common_content ] || expect_fragmented
+    delete_marked
+    finish
+}
+
+build_ntfs() { # name size-MiB cluster-bytes content
+    begin "$1"
+    FS=ntfs CL=$3 FAT_BITS=
+    truncate -s "${2}M" "$IMG"
+    mkntfs -F -Q -s 512 -c "$CL" -L VESTREL "$IMG" >/dev/null 2>&1
+    mount_ntfs
+    if [ "$4" = common_content ]; then
+        # Made first so that the folder holds the lowest user record, which ntfs-3g hands
+        # out again once the folder is deleted.
+        mkd deleted /reuse/ reused
+        put deleted /reuse/ "orphan one.txt" 2000 text reused-parent
+        put deleted /reuse/ "orphan two.bin" 9000 bin reused-parent
+        common_content
+        ntfs_content
+    else
+        "$4"
+    fi
+    unmount_ntfs
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    mount_ntfs
+    if [ "$4" = common_content ]; then
+        expect_fragmented
+        fs_rmtree /reuse/
+        unmount_ntfs
+        mount_ntfs
+        local first=$MAN
+        MAN=$WORK/$NAME.after
+        : >"$MAN"
+        put live / "took the folder record.txt" 1000 text
+        MAN=$first
+        delete_marked /reuse/
+        unmount_ntfs
+        "${FX[@]}" truth "$IMG" "$WORK/$NAME.after" "$TRUTH" -a
+        if [ "$(awk -F'\t' '$3 == "/" && $4 == "reuse" { print $8 }' "$TRUTH")" != \
+             "$(awk -F'\t' '$4 == "took the folder record.txt" { print $8 }' "$TRUTH")" ]; then
+            echo "the reuse folder's record was not taken on $NAME" >&2
+            exit 1
+        fi
+    else
+        delete_marked
+        unmount_ntfs
+    fi
+    finish
+}
+
+build_fat fat12 1440 12 1 common_content
+build_fat fat16 8192 16 2 common_content
+build_fat fat32 34816 32 1 common_content
+build_fat fat16-64k 262144 16 128 common_content
+build_ntfs ntfs 8 4096 common_content
+build_ntfs ntfs-512 8 512 common_content
+build_ntfs ntfs-64k 16 65536 common_content
+build_fat demo-fat32 34816 32 1 demo_content
+build_ntfs demo-ntfs 8 4096 demo_content
+echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

@@ -1,0 +1,96 @@
+#include "volume/device.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vestrel {
+
+size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset) {
+  if (offset < 0 || offset >= volume_size) return 0;
+  int64_t left = volume_size - offset;
+  return static_cast<uint64_t>(left) < count ? static_cast<size_t>(left) : count;
+}
+
+namespace {
+
+class FileDevice : public Device {
+ public:
+  FileDevice(int fd, int64_t base, int64_t length) : fd_(fd), base_(base), length_(length) {}
+  ~FileDevice() override { ::close(fd_); }
+  FileDevice(const FileDevice&) = delete;
+  FileDevice& operator=(const FileDevice&) = delete;
+
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    size_t n = clamp_transfer(length_, count, offset);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pread(fd_, static_cast<char*>(dest) + done, n - done, base_ + offset + static_cast<int64_t>(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return done ? static_cast<int64_t>(done) : -1;
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  int64_t write(const void* data, size_t count, int64_t offset) override {
+    size_t n = clamp_transfer(length_, count, offset);
+    size_t done = 0;
+    while (done < n) {
+      ssize_t r = ::pwrite(fd_, static_cast<const char*>(data) + done, n - done, base_ + offset + static_cast<int64_t>(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return -1;
+      done += static_cast<size_t>(r);
+    }
+    if (done && ::fsync(fd_) != 0) return -1;
+    return static_cast<int64_t>(done);
+  }
+
+  int64_t size() const override { return length_; }
+
+ private:
+  int fd_;
+  int64_t base_;
+  int64_t length_;
+};
+
+}  // namespace
+
+std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error) {
+  int fd = ::open(source.Path.c_str(), (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode))) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return nullptr;
+  }
+  // lseek gives the size of block devices too, where st_size is 0.
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  int64_t whole = end < 0 ? 0 : static_cast<int64_t>(end);
+  int64_t base = source.Offset < 0 ? 0 : source.Offset;
+  int64_t length = base > whole ? 0 : whole - base;
+  if (source.Length >= 0 && source.Length < length) length = source.Length;
+  return std::make_unique<FileDevice>(fd, base, length);
+}
+
+int64_t MemoryDevice::read(void* dest, size_t count, int64_t offset) {
+  size_t n = clamp_transfer(size(), count, offset);
+  if (n) std::memcpy(dest, bytes_->data() + offset, n);
+  return static_cast<int64_t>(n);
+}
+
+int64_t MemoryDevice::write(const void* data, size_t count, int64_t offset) {
+  size_t n = clamp_transfer(size(), count, offset);
+  if (n) std::memcpy(bytes_->data() + offset, data, n);
+  return static_cast<int64_t>(n);
+}
+
+}  // namespace vestrel

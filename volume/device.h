@@ -1,0 +1,50 @@
+#pragma once
+// The platform binding of a volume: an image file, a block device or a partition inside one.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+// Where a drive's bytes come from. A partition is a window [Offset, Offset + Length) of its source.
+struct VolumeSource {
+  std::string Path;
+  int64_t Offset = 0;
+  int64_t Length = -1;  // -1: to the end of the source
+};
+
+enum class Access { ReadOnly, ReadWrite };
+
+class Device {
+ public:
+  virtual ~Device() = default;
+  // Bytes transferred (short or 0 past the end of the volume), -1 on an I/O error.
+  virtual int64_t read(void* dest, size_t count, int64_t offset) = 0;
+  virtual int64_t write(const void* data, size_t count, int64_t offset) = 0;
+  virtual int64_t size() const = 0;
+};
+
+// Opens a source; on failure returns null and sets error to the system's error number.
+using DeviceOpener = std::function<std::unique_ptr<Device>(const VolumeSource&, Access, int& error)>;
+
+std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error);
+
+// A volume held in memory, for tests and fuzzing. Writes go to the shared bytes.
+class MemoryDevice : public Device {
+ public:
+  explicit MemoryDevice(std::shared_ptr<std::vector<uint8_t>> bytes) : bytes_(std::move(bytes)) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override;
+  int64_t write(const void* data, size_t count, int64_t offset) override;
+  int64_t size() const override { return static_cast<int64_t>(bytes_->size()); }
+
+ private:
+  std::shared_ptr<std::vector<uint8_t>> bytes_;
+};
+
+// Clamps a transfer of count bytes at offset to a volume of the given size: the bytes that may move.
+size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset);
+
+}  // namespace vestrel

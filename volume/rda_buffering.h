@@ -1,0 +1,48 @@
+#pragma once
+// TBuffer: sector access to one volume, with a buffered byte-offset read through a window of sectors.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+#include "volume/device.h"
+
+namespace vestrel {
+
+constexpr int kSectorBytes = 512;
+
+class TBuffer {
+ public:
+  // Opens the volume and reads sector 0 once; check InitError before use.
+  TBuffer(const std::string& drive, const VolumeSource& source, uint32_t buffer_sectors, Host& host,
+          const DeviceOpener& opener, Access access = Access::ReadOnly);
+
+  // Reads count sectors at start_sector into Buffer: bytes read, 0 if the volume is not open, -1 on a read error.
+  int64_t ReadSectors(uint16_t count, int64_t start_sector);
+  // Writes count sectors from data: bytes written, 0 if the volume is not open for writing, -1 on a write error.
+  int64_t WriteSectors(uint16_t count, const void* data, int64_t start_sector);
+  // Copies count bytes of the volume at offset into dest through the window: count, or 0 when nothing could be read.
+  int64_t ReadBytes(uint32_t count, void* dest, int64_t offset);
+
+  int32_t InitError = 0;  // 0 ready, 1 sectors per cluster is 0, 2 sector 0 unreadable
+  std::string Drive;
+  uint32_t BufferBytes = 0;
+  int64_t StartSector = 0;
+  int64_t EndSector = 0;
+  int64_t SectorCount = 0;
+  int64_t TotalClusters = 0;
+  int64_t SectorsPerCluster = 0;
+  std::vector<uint8_t> Buffer;
+
+ private:
+  int64_t ReadWindow(uint32_t count, uint8_t* dest, int64_t offset);
+  void LogInvalid(const char* label, int64_t value, int64_t offset);
+
+  Host& host_;
+  std::unique_ptr<Device> device_;
+  int open_error_ = 0;
+  Access access_;
+};
+
+}  // namespace vestrel

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "app/text_table.h"
+#include "results/found_files.h"
+
+namespace vestrel {
+namespace {
+
+TEST(GetText, EnglishBlockAndFallback) {
+  EXPECT_EQ(get_text(kEnglishBase, 9), "Files: ");
+  EXPECT_EQ(get_text(kEnglishBase, 5), " -  Main");
+  EXPECT_EQ(get_text(kEnglishBase, 90), "Keep folder structure");
+  // No language applied yet, or a base that names no language: English.
+  for (int base : {0, 9990, 12345})
+    for (int n : {0, 15, 57, 90}) EXPECT_EQ(get_text(base, n), get_text(kEnglishBase, n)) << base << " " << n;
+  EXPECT_EQ(get_text(kEnglishBase, 91), "");
+  EXPECT_EQ(get_text(kEnglishBase, -1), "");
+}
+
+TEST(GetText, EveryLanguageHasItsOwnNameAndShortBlocksFallBack) {
+  for (const Language& lang : languages()) {
+    EXPECT_FALSE(get_text(lang.Base, 0).empty()) << lang.Name;
+    if (lang.Base != kEnglishBase) {
+      EXPECT_NE(get_text(lang.Base, 0), "English") << lang.Name;
+    }
+    for (int n = 88; n <= 90; ++n) {
+      if (lang.Strings == 88) {
+        EXPECT_EQ(get_text(lang.Base, n), get_text(kEnglishBase, n)) << lang.Name << " " << n;
+      } else if (lang.Base != kEnglishBase) {
+        EXPECT_NE(get_text(lang.Base, n), get_text(kEnglishBase, n)) << lang.Name << " " << n;
+      }
+    }
+  }
+  EXPECT_EQ(get_text(25000, 88), "Help");  // French
+  EXPECT_NE(get_text(25000, 12), get_text(kEnglishBase, 12));
+}
+
+TEST(StatusText, CodesAndBoundaries) {
+  struct Case {
+    int code;
+    const char* text;
+  } cases[] = {{100, "Very Good"}, {99, "Good"},   {67, "Good"},    {66, "Middle"}, {34, "Middle"},
+               {33, "Bad"},        {1, "Bad"},     {0, "Overwritten"}, {-1, "Error"}, {-2, "Compressed"},
+               {-3, "Encrypted"},  {101, ""},      {-4, ""},        {127, ""}};
+  for (const Case& c : cases) EXPECT_EQ(status_text(kEnglishBase, c.code), c.text) << c.code;
+}
+
+TEST(FoundFileStore, GrowsInStepsAndKeepsRecords) {
+  std::vector<FileInfo> files;
+  for (int i = 0; i < 5000; ++i) {
+    FileInfo f;
+    f.RecordNo = i;
+    append_file(files, f);
+  }
+  EXPECT_EQ(files.capacity(), 5000u);
+  FileInfo extra;
+  extra.RecordNo = 5000;
+  append_file(files, extra);
+  EXPECT_EQ(files.capacity(), 10000u);
+  for (int i = 0; i <= 5000; ++i) ASSERT_EQ(files[static_cast<size_t>(i)].RecordNo, i);
+}
+
+}  // namespace
+}  // namespace vestrel

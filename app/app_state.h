@@ -10,6 +10,9 @@
 #include "app/drive_list.h"
 #include "app/host.h"
 #include "app/text_table.h"
+#include "results/file_types.h"
+#include "results/filter_unit.h"
+#include "results/folder_tree.h"
 #include "results/found_files.h"
 #include "results/tree_node.h"
 #include "volume/rda_buffering.h"
@@ -44,6 +47,15 @@ struct AppState {
   int64_t WorkTotal = 0;
   int64_t WorkDone = 0;
   int64_t WipedCount = 0;
+
+  // --- Results views ---
+  TypeTable Types;
+  TreeNode TypeTree;
+  TreeNode FolderTree;
+  TCustomFilter Filter;
+  CurrentView View;
+  int32_t AnchorRow = -1;  // row of the last tick click in the results list; -1 none
+  // --- end of results views ---
 
   uint32_t BufferSectors = 64;
   uint32_t SmallBufferSectors = 2;

@@ -1,0 +1,45 @@
+#pragma once
+// The file-type table: 66 named types found by the extension of a file's name, with their counts.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+struct AppState;
+
+struct FileType {
+  uint16_t Index = 0;  // equal to the row's position
+  std::string TypeName;
+  int32_t FileCount = 0;
+};
+
+struct ExtensionRow {
+  std::string Extension;  // upper case, dot included; row 113 is the empty extension
+  uint16_t TypeRow = 0;
+};
+
+constexpr uint16_t kTypeRowCount = 67;   // rows 0 (no type) to 66
+constexpr uint16_t kOtherFilesType = 65;
+
+struct TypeTable {
+  std::vector<FileType> Rows;             // kTypeRowCount rows
+  std::vector<ExtensionRow> Extensions;   // entry 0 is empty and never compared; rows 1 to 114
+};
+
+// All rows with their names and extensions, every count 0.
+TypeTable build_type_table();
+
+// The type row of a file name: by the text from its last dot, a-z upper-cased; Other Files when unknown.
+uint16_t type_of_name(const TypeTable& table, const std::string& name);
+
+// Rebuilds the table, gives every record of the store its TypeIndex, counts them and draws the type tree.
+void assign_types(AppState& state);
+
+// Rebuilds the type tree from the counts: one node per type with files, sorted by text.
+void draw_types(AppState& state);
+
+// The type tree's node at this path of child positions (empty: the root) was chosen.
+void type_tree_change(AppState& state, const std::vector<int>& node_path);
+
+}  // namespace vestrel

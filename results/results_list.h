@@ -1,0 +1,40 @@
+#pragma once
+// The results list's logic: row texts, ticking by mouse and keyboard, the selection commands.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "results/found_files.h"
+
+namespace vestrel {
+
+struct AppState;
+
+constexpr int kListColumns = 7;  // Filename, Path, Status, Size, Date Created, Date Modified, a blank one
+
+struct ListRow {
+  uint8_t Checked = 0;
+  int32_t Record = 0;  // store index
+  std::array<std::string, kListColumns> Cells;
+};
+
+// The row r of the current view; none when r is not a row.
+std::optional<ListRow> list_row(const AppState& state, int row);
+
+// "0 b", "1023 b", "977 Kb", "5.24 Mb".
+std::string size_text(int64_t size);
+// "yyyy-mm-dd hh:nn".
+std::string date_text(DateTime value);
+
+// A left click on a cell; shift tells whether Shift was down.
+void list_left_click_cell(AppState& state, int row, int column, bool shift);
+// A key pressed in the list; selected_row is the list's selected row or -1.
+void list_key_down(AppState& state, int key, int selected_row);
+
+// Over the current view only.
+void select_all_files(AppState& state);
+void unselect_all_files(AppState& state);
+void reverse_selection(AppState& state);
+
+}  // namespace vestrel

@@ -1,0 +1,10 @@
+#include "results/sorting.h"
+
+#include "app/app_state.h"
+
+namespace vestrel {
+
+void sort_store(std::vector<FileInfo>&, int) {}
+bool sort_view(AppState&, int) { return false; }
+
+}  // namespace vestrel

@@ -1,0 +1,28 @@
+#pragma once
+// Ordering of the found-file store by one of the seven keys of the Sort By list.
+#include <vector>
+
+#include "results/found_files.h"
+
+namespace vestrel {
+
+struct AppState;
+
+enum SortKey : int {
+  kSortNone = 0,      // RecordNo, ascending
+  kSortName = 1,      // Name, ascending, a-z case ignored
+  kSortPath = 2,      // Path, ascending, a-z case ignored
+  kSortStatus = 3,    // descending
+  kSortSize = 4,      // descending
+  kSortCreated = 5,   // newest first
+  kSortModified = 6,  // newest first
+};
+
+// Reorders every record of the store by the key; a key of 7 or more changes nothing.
+void sort_store(std::vector<FileInfo>& files, int key);
+
+// The Sort By choice or a column header click (key = column + 1): sorts the store and rebuilds the
+// current view. Does nothing and returns false when the list shows no rows.
+bool sort_view(AppState& state, int key);
+
+}  // namespace vestrel

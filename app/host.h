@@ -15,6 +15,8 @@ class Host {
   // Shows a modal message box with an OK button; returns when it is closed.
   virtual void show_message(MessageKind kind, const std::string& text) = 0;
   virtual bool ask_yes_no(const std::string& question) = 0;
+  // A save-file dialog offering suggested_name; the chosen path, or empty when cancelled.
+  virtual std::string ask_save_path(const std::string& suggested_name) = 0;
   // The "Files: N" text of the status bar.
   virtual void set_file_count_text(const std::string& text) = 0;
   virtual void set_progress_max(int64_t max) = 0;

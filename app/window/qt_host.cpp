@@ -1,6 +1,7 @@
 #include "app/window/qt_host.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace vestrel {
@@ -18,6 +19,10 @@ void QtHost::show_message(MessageKind kind, const std::string& text) {
 bool QtHost::ask_yes_no(const std::string& question) {
   return QMessageBox::question(parent_, QStringLiteral("Vestrel"), QString::fromStdString(question)) ==
          QMessageBox::Yes;
+}
+
+std::string QtHost::ask_save_path(const std::string& suggested_name) {
+  return QFileDialog::getSaveFileName(parent_, QString(), QString::fromStdString(suggested_name)).toStdString();
 }
 
 void QtHost::pump_messages() { QApplication::processEvents(); }

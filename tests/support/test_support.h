@@ -21,6 +21,13 @@ class RecordingHost : public Host {
     Questions.push_back(question);
     return Answer;
   }
+  std::string ask_save_path(const std::string& suggested_name) override {
+    SaveQuestions.push_back(suggested_name);
+    if (SavePaths.empty()) return {};
+    std::string path = SavePaths.front();
+    SavePaths.erase(SavePaths.begin());
+    return path;
+  }
   void set_file_count_text(const std::string& text) override { FileCountText = text; }
   void set_progress_max(int64_t max) override { ProgressMax = max; }
   void set_progress_position(int64_t position) override { ProgressPosition = position; }
@@ -35,6 +42,9 @@ class RecordingHost : public Host {
   std::vector<Message> Messages;
   std::vector<std::string> Questions;
   bool Answer = true;
+  std::vector<std::string> SaveQuestions;
+  // Answers to the save questions in order; an empty entry, or none left, cancels.
+  std::vector<std::string> SavePaths;
   std::string FileCountText;
   int64_t ProgressMax = 0;
   int64_t ProgressPosition = 0;

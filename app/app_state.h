@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/busy_states.h"
 #include "app/drive_list.h"
 #include "app/host.h"
 #include "app/text_table.h"
@@ -56,6 +57,15 @@ struct AppState {
   CurrentView View;
   int32_t AnchorRow = -1;  // row of the last tick click in the results list; -1 none
   // --- end of results views ---
+
+  // --- Scan, actions and busy states ---
+  std::string TargetFolder;          // where an undelete writes
+  bool KeepFolders = false;          // undelete below each file's former folder path
+  bool AdminMode = false;            // wipe and the raw dumps are offered
+  std::vector<int32_t> SelectedFiles;  // store indices of the ticked records of the running action
+  ControlStates Controls;            // what the window enables and how it captions the commands
+  bool PausePerDrive = false;        // a short pause before each drive, so a window can repaint
+  // --- end of scan, actions and busy states ---
 
   uint32_t BufferSectors = 64;
   uint32_t SmallBufferSectors = 2;

@@ -57,4 +57,10 @@ std::string cut_text(std::string_view text, size_t max_bytes) {
   return std::string(text.substr(0, end));
 }
 
+std::string upper_ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 }  // namespace vestrel

@@ -1,0 +1,97 @@
+#include "fat/fat_geometry.h"
+
+#include <algorithm>
+
+namespace vestrel {
+
+bool FatVolume::Open(Access access) {
+  CurrentBuffer = state_.open_buffer(drive_, state_.BufferSectors, access);
+  if (CurrentBuffer->InitError != 0) {
+    CurrentBuffer.reset();
+    return false;
+  }
+  CurrentBuffer->ReadBytes(sizeof BootSector, BootSector, 0);
+  if (BytesPerSector() == 0) {
+    out_text(state_.host, " Bytes Per Sector - Zero", MessageKind::Error);
+    CurrentBuffer.reset();
+    return false;
+  }
+  // The device's own size bounds every cluster, whatever the boot sector and the drive table claim.
+  int error = 0;
+  std::unique_ptr<Device> device = state_.OpenDevice(drive_.Source, Access::ReadOnly, error);
+  volume_bytes_ = device ? device->size() : 0;
+
+  const uint64_t data_start = uint64_t(DataStartSector()) * BytesPerSector();
+  uint64_t last = ClusterCount() + 1;
+  const uint64_t fitting = volume_bytes_ > int64_t(data_start) ? (volume_bytes_ - data_start) / ClusterBytes() : 0;
+  last = std::min(last, fitting + 1);
+  // A cluster number must never look like a chain end.
+  const uint64_t highest = FatEntryWidth() == 32 ? 0x0FFFFFF6 : FatEntryWidth() == 16 ? 0xFFF6 : 0xFF6;
+  last_cluster_ = static_cast<uint32_t>(std::min(last, highest));
+  return true;
+}
+
+uint32_t FatVolume::BytesPerSector() const { return fat_u16(BootSector + 11); }
+uint32_t FatVolume::ReservedSectors() const { return fat_u16(BootSector + 14); }
+uint32_t FatVolume::RootEntries() const { return fat_u16(BootSector + 17); }
+uint32_t FatVolume::SectorsPerFat() const { return IsFat32() ? fat_u32(BootSector + 36) : fat_u16(BootSector + 22); }
+uint32_t FatVolume::RootCluster() const { return fat_u32(BootSector + 44); }
+
+uint64_t FatVolume::ClusterCount() const {
+  if (SectorsPerCluster() == 0 || BytesPerSector() == 0) return 0;
+  return uint64_t(drive_.TotalBytes) / SectorsPerCluster() / BytesPerSector();
+}
+
+int FatVolume::FatEntryWidth() const {
+  if (IsFat32()) return 32;
+  return ClusterCount() < 4087 ? 12 : 16;
+}
+
+int64_t FatVolume::DataStartSector() const {
+  int64_t d = int64_t{ReservedSectors()} + int64_t{NumberOfFats()} * SectorsPerFat();
+  if (!IsFat32()) d += (int64_t{RootEntries()} * 32 + BytesPerSector() - 1) / BytesPerSector();
+  return d;
+}
+
+int64_t FatVolume::ClusterOffset(uint32_t cluster) const {
+  return (DataStartSector() + (int64_t{cluster} - 2) * SectorsPerCluster()) * BytesPerSector();
+}
+
+int64_t FatVolume::RootAreaOffset() const {
+  return (int64_t{ReservedSectors()} + int64_t{NumberOfFats()} * SectorsPerFat()) * BytesPerSector();
+}
+
+bool FatVolume::IsChainEnd(uint32_t value) const {
+  switch (FatEntryWidth()) {
+    case 32: return value >= 0x0FFFFFF8;
+    case 16: return value >= 0xFFF8;
+    default: return value >= 0xFF8;
+  }
+}
+
+uint32_t FatVolume::ReadFatEntry(TBuffer& reader, uint64_t cluster) {
+  const int w = FatEntryWidth();
+  const uint32_t mask = w == 32 ? 0x0FFFFFFF : (1u << w) - 1;
+  const int64_t position = int64_t{ReservedSectors()} * BytesPerSector() + int64_t(cluster * w / 8);
+  if (cluster > last_cluster_ || position + 4 > volume_bytes_) return mask;
+  uint8_t bytes[4] = {};
+  reader.ReadBytes(4, bytes, position);
+  uint32_t value = fat_u32(bytes);
+  if ((cluster * w) % 8 != 0) value >>= 4;
+  return value & mask;
+}
+
+uint32_t FatVolume::NextCluster(uint32_t cluster, bool deleted_dir) {
+  TBuffer& reader = ChainBuffer ? *ChainBuffer : *ProbeBuffer;
+  uint32_t entry = ReadFatEntry(reader, cluster);
+  if (deleted_dir && entry == 0) return EndMarker();
+  return entry;
+}
+
+uint32_t FatVolume::NextFreeCluster(uint32_t cluster, uint32_t limit) {
+  uint64_t c = uint64_t{cluster} + 1;
+  while (ReadFatEntry(*ProbeBuffer, c) != 0 && c < limit) ++c;
+  return c < limit ? static_cast<uint32_t>(c) : 0;
+}
+
+}  // namespace vestrel

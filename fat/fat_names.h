@@ -1,0 +1,21 @@
+#pragma once
+// The parts of a FAT directory entry that become a record's name and dates.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "results/found_files.h"
+
+namespace vestrel {
+
+// A FAT date and time word pair as a date-time; 0 when the date is missing or impossible.
+DateTime DecodeFatDateTime(uint16_t date, uint16_t time);
+bool IsValidEntryName(std::string_view name);
+bool AcceptAttributes(uint8_t attributes);
+
+// The 8.3 name of an entry, as its bytes: name, then "." and extension when there is one.
+std::string ShortEntryName(const uint8_t* entry);
+// Short-name bytes (OEM code page 437) as UTF-8.
+std::string OemToUtf8(std::string_view bytes);
+
+}  // namespace vestrel

@@ -1,0 +1,295 @@
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "fat/fat_geometry.h"
+#include "fat/fat_names.h"
+#include "fat/fat_unit.h"
+#include "results/ansi_text.h"
+
+namespace vestrel {
+
+namespace {
+
+constexpr uint8_t kLongNameEntry = 0x0F;
+constexpr uint8_t kDirectory = 0x10;
+constexpr uint8_t kVolumeLabel = 0x08;
+constexpr uint8_t kDeletedMark = 0xE5;
+constexpr int kMaxPathFolders = 20;
+
+// The UTF-16 groups of a long-name entry, each cut at its first U+0000.
+std::string LongNameGroups(const uint8_t* e) {
+  static const struct { int offset, units; } groups[] = {{1, 5}, {14, 6}, {28, 2}};
+  std::string text;
+  for (const auto& g : groups) {
+    int n = 0;
+    while (n < g.units && (e[g.offset + 2 * n] | e[g.offset + 2 * n + 1]) != 0) ++n;
+    text += to_ansi_le(e + g.offset, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+// One directory whose walk is in progress.
+struct DirWalk {
+  uint32_t cur = 0;
+  uint32_t pos = 0;   // inside the current cluster, or inside the root area
+  uint64_t seen = 0;  // bytes of this directory read so far
+  bool deleted = false;
+  bool root_area = false;
+  bool root_used_up = false;
+  int32_t folder_id = 0;
+  bool resume = false;  // a subdirectory found by the last step has been walked; finish that step
+};
+
+// A name as an entry gives it: a long name is UTF-8 already, a short name is still OEM bytes whose
+// first byte may be the deletion mark.
+struct EntryName {
+  std::string text;
+  bool is_long = false;
+
+  // The name a record or folder shows; the deletion mark becomes "_" when the name is longer than min_length.
+  std::string shown(size_t min_length) const {
+    if (is_long) return text;
+    std::string bytes = text;
+    if (bytes.size() > min_length && static_cast<uint8_t>(bytes[0]) == kDeletedMark) bytes[0] = '_';
+    return OemToUtf8(bytes);
+  }
+};
+
+class FatScan {
+ public:
+  explicit FatScan(AppState& state) : state_(state), vol_(state, state.current_drive()) {}
+  int Run();
+
+ private:
+  void ScanFatDirectory(uint32_t cluster, const std::string& name, bool deleted, int32_t parent_id);
+  bool Step(size_t index);
+  bool FinishStep(DirWalk& w, bool valid, bool name_empty);
+  bool ReadEntry(DirWalk& w, uint8_t* e);
+  std::string GatherLongName(DirWalk& w, uint8_t* e);
+  void AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
+                 uint32_t entry_offset);
+
+  int32_t AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted);
+  void AddDriveFolder(const FolderInfo& folder);
+  std::string BuildFolderPath(int32_t folder_id);
+
+  AppState& state_;
+  FatVolume vol_;
+  std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
+  std::vector<FolderInfo> ScanFolders;
+  std::unordered_set<uint32_t> scanned_clusters_;
+  std::unordered_map<int32_t, size_t> drive_folder_index_;
+  int64_t UsedBytes = 0;
+  int64_t ScannedFiles = 0;
+  int64_t ScannedBytes = 0;
+};
+
+int FatScan::Run() {
+  if (!vol_.Open()) return 0;
+  DriveInfo& drive = vol_.drive();
+  vol_.ChainBuffer = state_.open_buffer(drive, state_.BufferSectors);
+  vol_.ProbeBuffer = state_.open_buffer(drive, state_.BufferSectors);
+  for (size_t i = 0; i < drive.Folders.size(); ++i) drive_folder_index_.emplace(drive.Folders[i].Id, i);
+
+  UsedBytes = drive.TotalBytes - drive.FreeBytes;
+  state_.host.set_progress_position(0);
+  state_.host.set_progress_max(100);
+
+  const std::string root_name = std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":";
+  ScanFatDirectory(vol_.IsFat32() ? vol_.RootCluster() : 0, root_name, false, 4);
+  while (!walks_.empty()) {
+    DirWalk& w = walks_.back();
+    bool go_on;
+    if (w.resume) {
+      w.resume = false;
+      go_on = FinishStep(w, true, false);
+    } else {
+      go_on = Step(walks_.size() - 1);
+    }
+    if (!go_on) walks_.pop_back();
+  }
+
+  state_.host.set_progress_position(100);
+  vol_.ChainBuffer.reset();
+  vol_.ProbeBuffer.reset();
+  vol_.CurrentBuffer.reset();
+  return 1;
+}
+
+void FatScan::ScanFatDirectory(uint32_t cluster, const std::string& name, bool deleted, int32_t parent_id) {
+  // Each directory once per volume, which also breaks cycles.
+  if (!scanned_clusters_.insert(cluster).second) return;
+  DirWalk w;
+  w.folder_id = AddScanFolder(cluster, name, parent_id, deleted);
+  w.cur = cluster;
+  w.deleted = deleted;
+  w.root_area = !vol_.IsFat32() && cluster == 0;
+  const bool readable = w.root_area ? vol_.RootAreaBytes() >= 32 : vol_.IsDataCluster(cluster);
+  if (readable) walks_.push_back(w);
+}
+
+bool FatScan::ReadEntry(DirWalk& w, uint8_t* e) {
+  std::memset(e, 0, 32);
+  const int64_t at = w.root_area ? vol_.RootAreaOffset() + w.pos : vol_.ClusterOffset(w.cur) + w.pos;
+  const bool whole = vol_.CurrentBuffer->ReadBytes(32, e, at) == 32;
+  w.pos += 32;
+  w.seen += 32;
+  if (w.root_area) {
+    if (int64_t(vol_.RootAreaBytes()) - w.pos < 32) w.root_used_up = true;
+  } else if (int64_t(vol_.ClusterBytes()) - w.pos < 32) {
+    uint32_t next = vol_.NextCluster(w.cur, w.deleted);
+    // A free, reserved or out-of-range link ends this directory like an end marker.
+    if (!vol_.IsChainEnd(next) && !vol_.IsDataCluster(next)) next = vol_.EndMarker();
+    w.cur = next;
+    w.pos = 0;
+  }
+  return whole;
+}
+
+std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
+  std::string name = LongNameGroups(e);
+  uint8_t f[32];
+  while (!w.root_used_up && !(!w.root_area && vol_.IsChainEnd(w.cur))) {
+    const bool whole = ReadEntry(w, f);
+    std::memcpy(e, f, 32);
+    if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || f[11] != kLongNameEntry) break;
+    name = LongNameGroups(f) + name;
+  }
+  return name;
+}
+
+bool FatScan::Step(size_t index) {
+  state_.pump();
+  DirWalk& w = walks_[index];
+  uint8_t e[32];
+  const uint32_t entry_cluster = w.root_area ? 0 : w.cur;
+  const uint32_t entry_offset = w.pos;
+  ReadEntry(w, e);
+
+  // A deleted directory is only still there when its first cluster begins with ".".
+  if (w.deleted && w.seen == 32) {
+    std::string first(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 8));
+    size_t b = 0, end = first.size();
+    while (b < end && static_cast<uint8_t>(first[b]) <= 0x20) ++b;
+    while (end > b && static_cast<uint8_t>(first[end - 1]) <= 0x20) --end;
+    if (first.substr(b, end - b) != ".") return false;
+  }
+
+  EntryName name;
+  if (e[11] == kLongNameEntry) {
+    name.text = GatherLongName(w, e);
+    name.is_long = true;
+  } else {
+    name.text = ShortEntryName(e);
+  }
+  while (!name.text.empty() && name.text.back() == '?') name.text.pop_back();
+
+  const uint8_t attr = e[11];
+  const bool valid = IsValidEntryName(name.text) && AcceptAttributes(attr);
+  if (valid) {
+    if ((attr & kDirectory) && !(attr & kVolumeLabel) && e[0] != '.') {
+      const bool deleted_dir = e[0] == kDeletedMark;
+      const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
+      w.resume = true;
+      ScanFatDirectory(first_cluster, name.shown(0), deleted_dir || w.deleted, w.folder_id);
+      return true;  // w may have moved; the step ends when this walk is on top again
+    }
+    if (attr != kLongNameEntry && !(attr & kDirectory) && e[0] != kDeletedMark && !w.deleted) {
+      ScannedBytes += fat_u32(e + 28);
+      ++ScannedFiles;
+    }
+  }
+  const bool go_on = FinishStep(w, valid, name.text.empty());
+  if (valid && !(attr & (kDirectory | kVolumeLabel)) && fat_u32(e + 28) != 0 && (e[0] == kDeletedMark || w.deleted))
+    AddRecord(w, e, name.shown(1), entry_cluster, entry_offset);
+  return go_on;
+}
+
+bool FatScan::FinishStep(DirWalk& w, bool valid, bool name_empty) {
+  if (valid && ScannedFiles % 100 == 0 && ScannedBytes > 0)
+    state_.host.set_progress_position(
+        UsedBytes > 0 ? int64_t(std::nearbyint(double(ScannedBytes) / double(UsedBytes) * 100)) : 0);
+  if (name_empty || state_.StopRequested || w.root_used_up) return false;
+  return w.root_area || !vol_.IsChainEnd(w.cur);
+}
+
+void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
+                        uint32_t entry_offset) {
+  const DriveInfo& drive = vol_.drive();
+  FileInfo r;
+  r.DriveIndex = state_.CurrentDriveIndex;
+  r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
+  r.DriveLetter = drive.Letter;
+  r.RecordNo = static_cast<int32_t>(state_.Files.size());
+  const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
+  r.FirstCluster = first_cluster;
+  r.Size = fat_u32(e + 28);
+  r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));
+  r.Modified = DecodeFatDateTime(static_cast<uint16_t>(fat_u16(e + 24)), static_cast<uint16_t>(fat_u16(e + 22)));
+  r.Created = DecodeFatDateTime(static_cast<uint16_t>(fat_u16(e + 16)), static_cast<uint16_t>(fat_u16(e + 14)));
+  r.Name = cut_text(name);
+  r.Path = cut_text(BuildFolderPath(w.folder_id));
+  r.ParentRecord = static_cast<uint32_t>(w.folder_id);
+  r.EntryCluster = entry_cluster;
+  r.EntryOffset = static_cast<int32_t>(entry_offset);
+  append_file(state_.Files, std::move(r));
+  state_.host.set_file_count_text(state_.text(9) + std::to_string(state_.Files.size()));
+}
+
+int32_t FatScan::AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted) {
+  FolderInfo f;
+  f.Id = static_cast<int32_t>(ScanFolders.size()) + int32_t(kRootFolderId);
+  f.FolderCluster = static_cast<int32_t>(cluster);
+  f.Name = name;
+  f.ParentId = parent_id;
+  f.Deleted = deleted ? 1 : 0;
+  append_folder(ScanFolders, f);
+  return f.Id;
+}
+
+void FatScan::AddDriveFolder(const FolderInfo& scanned) {
+  DriveInfo& drive = vol_.drive();
+  FolderInfo f;
+  f.Id = scanned.Id;
+  f.DriveLetter = drive.Letter;
+  f.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
+  f.Name = scanned.Name;
+  f.ParentId = scanned.ParentId;
+  f.Deleted = scanned.Deleted;
+  drive_folder_index_.emplace(f.Id, drive.Folders.size());
+  append_folder(drive.Folders, std::move(f));
+}
+
+// "C:\A\B\"; only the innermost 20 folders of a deeper path are kept.
+std::string FatScan::BuildFolderPath(int32_t folder_id) {
+  const DriveInfo& drive = vol_.drive();
+  std::string path;
+  int32_t id = folder_id;
+  for (int level = 0; level < kMaxPathFolders && id != int32_t(kRootFolderId); ++level) {
+    const FolderInfo* folder = nullptr;
+    auto known = drive_folder_index_.find(id);
+    if (known != drive_folder_index_.end()) {
+      folder = &drive.Folders[known->second];
+    } else {
+      // Scan folder ids are their index + 5.
+      if (id < int32_t(kRootFolderId) || size_t(id - int32_t(kRootFolderId)) >= ScanFolders.size()) break;
+      AddDriveFolder(ScanFolders[size_t(id - int32_t(kRootFolderId))]);
+      folder = &drive.Folders.back();
+    }
+    path = folder->Name + "\\" + path;
+    id = folder->ParentId;
+  }
+  return std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":\\" + path;
+}
+
+}  // namespace
+
+int ScanFatVolume(AppState& state) {
+  FatScan scan(state);
+  return scan.Run();
+}
+
+}  // namespace vestrel

@@ -1,0 +1,25 @@
+#pragma once
+// Where an undelete writes a record: always a new file below the target folder, whatever the names
+// read from the disk hold.
+#include <string>
+
+#include "results/found_files.h"
+
+namespace vestrel {
+
+// One name from the disk as a single path component: separators, NUL and control characters become
+// "_", and "." or ".." (or nothing) becomes underscores.
+std::string safe_component(const std::string& name);
+
+// The folder to write into: target, then (when keep_folders) the record's Path below its drive,
+// component by component. Empty when the result would not lie below target.
+std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders);
+
+// folder + the record's name, or "name (2).ext", "name (3).ext", ... when that path exists.
+// Empty when the result would not lie below folder.
+std::string free_file_path(const std::string& folder, const std::string& name);
+
+// Whether path lies strictly below folder once both are resolved (existing links followed).
+bool lies_below(const std::string& folder, const std::string& path);
+
+}  // namespace vestrel

@@ -1,0 +1,63 @@
+#include "actions/wipe.h"
+
+#include "app/busy_states.h"
+#include "fat/fat_unit.h"
+#include "ntfs/ntfs_unit.h"
+#include "results/file_types.h"
+#include "results/folder_tree.h"
+
+namespace vestrel {
+
+int wipe_file(AppState& state, FileInfo& record) {
+  if (record.FileSystem == "FAT32" || record.FileSystem == "FAT")
+    WipeFatFile(state, record);
+  else if (record.FileSystem == "NTFS")
+    wipe_ntfs_record(state, record);
+  return 1;
+}
+
+void WipeAdvToolButtonClick(AppState& state) {
+  if (!state.host.ask_yes_no(state.text(57))) return;
+  if (state.Controls.Running == BusyAction::Wipe) {
+    state.StopRequested = true;
+    return;
+  }
+  if (state.Controls.Running != BusyAction::None) return;
+
+  disable_all_w(state);
+  state.SelectedFiles.clear();
+  state.WorkTotal = 0;
+  for (size_t i = 0; i < state.Files.size(); ++i) {
+    if (state.Files[i].Checked != 1) continue;
+    ++state.WorkTotal;
+    state.SelectedFiles.push_back(static_cast<int32_t>(i));
+  }
+  state.WorkDone = 0;
+
+  if (state.WorkTotal <= 0) {
+    out_text(state.host, state.text(60), MessageKind::Error, true);
+  } else {
+    state.host.set_progress_position(0);
+    state.host.set_progress_max(state.WorkTotal);
+    out_text(state.host, " Start wipe");
+    for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
+      state.host.pump_messages();
+      FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
+      state.CurrentDriveIndex = record.DriveIndex;
+      wipe_file(state, record);
+      // Counted as wiped whether or not the volume could be written.
+      if (record.TypeIndex < state.Types.Rows.size()) --state.Types.Rows[record.TypeIndex].FileCount;
+      state.host.set_progress_position(++state.WorkDone);
+      record.Checked = 0;
+      record.Name.clear();
+      ++state.WipedCount;
+    }
+    state.host.set_progress_position(state.WorkTotal);
+    out_text(state.host, state.StopRequested ? state.text(58) : state.text(59), MessageKind::Information);
+  }
+  rebuild_view(state);
+  draw_types(state);
+  enable_all_w(state);
+}
+
+}  // namespace vestrel

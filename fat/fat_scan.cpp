@@ -18,6 +18,8 @@ constexpr uint8_t kDirectory = 0x10;
 constexpr uint8_t kVolumeLabel = 0x08;
 constexpr uint8_t kDeletedMark = 0xE5;
 constexpr int kMaxPathFolders = 20;
+// A FAT directory holds at most 65536 entries; a longer chain loops.
+constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
 
 // The UTF-16 groups of a long-name entry, each cut at its first U+0000.
 std::string LongNameGroups(const uint8_t* e) {
@@ -140,7 +142,7 @@ bool FatScan::ReadEntry(DirWalk& w, uint8_t* e) {
   if (w.root_area) {
     if (int64_t(vol_.RootAreaBytes()) - w.pos < 32) w.root_used_up = true;
   } else if (int64_t(vol_.ClusterBytes()) - w.pos < 32) {
-    uint32_t next = vol_.NextCluster(w.cur, w.deleted);
+    uint32_t next = w.seen < kMaxDirectoryBytes ? vol_.NextCluster(w.cur, w.deleted) : vol_.EndMarker();
     // A free, reserved or out-of-range link ends this directory like an end marker.
     if (!vol_.IsChainEnd(next) && !vol_.IsDataCluster(next)) next = vol_.EndMarker();
     w.cur = next;

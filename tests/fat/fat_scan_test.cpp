@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/text_table.h"
+#include "fat/fat_unit.h"
+#include "tests/fat/fat_test_volume.h"
+
+namespace vestrel::test {
+namespace {
+
+const char* const kImages[] = {"fat12", "fat16", "fat32", "fat16-64k"};
+
+std::string upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A deleted regular file as `fls -rdp` lists it: inode and "dir/name".
+struct FlsFile {
+  std::string inode, path;
+};
+
+std::vector<FlsFile> fls_deleted_files(const std::string& image) {
+  std::ifstream in(fixture_path(image + ".fls.txt"));
+  std::vector<FlsFile> files;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("r/r * ", 0) != 0) continue;
+    const size_t colon = line.find(":\t");
+    files.push_back({line.substr(6, colon - 6), line.substr(colon + 2)});
+  }
+  return files;
+}
+
+// Our record as fls would name it: "dir/name", without the drive.
+std::string fls_style(const FileInfo& f) {
+  std::string p = f.Path.substr(3) + f.Name;
+  std::replace(p.begin(), p.end(), '\\', '/');
+  return p;
+}
+
+TEST(FatScan, ListsWhatFlsListsWithTheTruthsSizes) {
+  for (const char* image : kImages) {
+    SCOPED_TRACE(image);
+    FatRun run;
+    run.mount(fixture_copy(image));
+    ASSERT_EQ(ScanFatVolume(run.st), 1);
+
+    std::map<std::string, TruthRow> truth_by_inode;
+    for (const TruthRow& row : read_truth(image)) truth_by_inode[row.Inode] = row;
+    // fls also lists empty files, which have nothing to recover and are left out.
+    std::vector<FlsFile> expected;
+    for (const FlsFile& f : fls_deleted_files(image)) {
+      auto t = truth_by_inode.find(f.inode);
+      if (t == truth_by_inode.end() || t->second.Size != 0) expected.push_back(f);
+    }
+    ASSERT_EQ(run.st.Files.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      const FileInfo& got = run.st.Files[i];
+      // fls shows short names in the case their entry asks for; the entry's bytes are upper case.
+      EXPECT_EQ(upper(fls_style(got)), upper(expected[i].path));
+      EXPECT_EQ(got.Path.substr(0, 3), "C:\\");
+      EXPECT_EQ(got.RecordNo, int32_t(i));
+      auto t = truth_by_inode.find(expected[i].inode);
+      if (t != truth_by_inode.end()) EXPECT_EQ(got.Size, t->second.Size) << got.Name;
+      EXPECT_GT(got.Modified, 43831.0) << got.Name;  // written after 2020
+      EXPECT_GE(got.Status, 0);
+      EXPECT_LE(got.Status, 100);
+    }
+    // Every deleted file of the truth with content is among them.
+    for (const TruthRow& row : read_truth(image)) {
+      if (!row.deleted() || row.Kind != "file" || row.Size == 0) continue;
+      bool found = std::any_of(expected.begin(), expected.end(), [&](const FlsFile& f) { return f.inode == row.Inode; });
+      EXPECT_TRUE(found) << row.Path << row.Name;
+    }
+    EXPECT_EQ(run.host.FileCountText, "Files: " + std::to_string(run.st.Files.size()));
+    EXPECT_EQ(run.host.ProgressPosition, 100);
+  }
+}
+
+TEST(FatScan, NamesFoldersAndGrades) {
+  FatRun run;
+  run.mount(fixture_copy("fat16"));
+  ASSERT_EQ(ScanFatVolume(run.st), 1);
+  const FileInfo* long_name = run.find("A long file name with spaces.txt");
+  ASSERT_NE(long_name, nullptr);
+  EXPECT_EQ(long_name->Path, "C:\\");
+  EXPECT_EQ(long_name->Status, 100);
+  EXPECT_EQ(long_name->FileSystem, "FAT");
+  EXPECT_EQ(long_name->DriveLetter, 'c');
+  ASSERT_NE(run.find("_LDNAME.TXT"), nullptr);  // a deleted short name keeps the rest of its name
+  ASSERT_NE(run.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80.txt"), nullptr);
+  const FileInfo* deep = run.find("level three \xE2\x80\x93 deep.txt");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->Path, "C:\\_IR1\\_IR2\\_IR3\\");
+  // The drive's folder list holds exactly the folders on found files' paths, deleted ones marked.
+  std::map<std::string, int> deleted_folders;
+  for (const FolderInfo& f : run.drive().Folders) deleted_folders[f.Name] = f.Deleted;
+  EXPECT_EQ(deleted_folders, (std::map<std::string, int>{{"DOCS", 0}, {"FRAG", 0}, {"_IR1", 1}, {"_IR2", 1}, {"_IR3", 1}}));
+  // The fragmented file's second cluster belongs to a live file.
+  const FileInfo* fragmented = run.find("D fragmented.txt");
+  ASSERT_NE(fragmented, nullptr);
+  EXPECT_LT(fragmented->Status, 100);
+  EXPECT_GT(fragmented->Status, 0);
+}
+
+TEST(FatScan, StopKeepsWhatWasFound) {
+  FatRun full;
+  full.mount(fixture_copy("fat32"));
+  ASSERT_EQ(ScanFatVolume(full.st), 1);
+
+  FatRun run;
+  run.mount(fixture_copy("fat32"));
+  int pumps = 0;
+  run.host.OnPump = [&] {
+    if (++pumps == 1) run.st.StopRequested = true;
+  };
+  EXPECT_EQ(ScanFatVolume(run.st), 1);
+  EXPECT_EQ(pumps, 1);
+  EXPECT_LT(run.st.Files.size(), full.st.Files.size());
+  EXPECT_EQ(run.host.ProgressPosition, 100);
+}
+
+}  // namespace
+}  // namespace vestrel::test

@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/volume_probe.h"
+#include "volume/partition_table.h"
 
 namespace vestrel {
 
@@ -70,6 +71,24 @@ std::vector<DriveCandidate> system_block_devices(const std::string& sys_class_bl
   return out;
 }
 
+std::vector<DriveCandidate> expand_partitions(const DriveCandidate& source, const DeviceOpener& opener) {
+  int error = 0;
+  auto device = opener(source.Source, Access::ReadOnly, error);
+  if (!device || !probe_device(*device).FileSystemName.empty()) return {source};
+  std::vector<PartitionEntry> parts = read_partition_table(*device);
+  if (parts.empty()) return {source};
+  std::vector<DriveCandidate> out;
+  for (const PartitionEntry& p : parts) {
+    DriveCandidate c = source;
+    c.Source.Offset = source.Source.Offset + p.Start;
+    c.Source.Length = p.Length;
+    c.Hint = source.Hint + ", " + p.Scheme + " partition " + std::to_string(p.Number) + " (start " +
+             std::to_string(p.Start) + ", length " + std::to_string(p.Length) + (p.Truncated ? ", cut at the end of the source" : "") + ")";
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
 void get_drives(AppState& state) {
   std::vector<DriveCandidate> candidates;
   for (const std::string& path : state.ImagePaths) {
@@ -82,9 +101,14 @@ void get_drives(AppState& state) {
     std::vector<DriveCandidate> devices = system_block_devices();
     candidates.insert(candidates.end(), devices.begin(), devices.end());
   }
+  std::vector<DriveCandidate> sources;
+  for (const DriveCandidate& c : candidates) {
+    std::vector<DriveCandidate> parts = expand_partitions(c, state.OpenDevice);
+    sources.insert(sources.end(), parts.begin(), parts.end());
+  }
   state.Drives.clear();
   char letter = 'c';
-  for (const DriveCandidate& c : candidates) {
+  for (const DriveCandidate& c : sources) {
     if (letter > 'z') break;
     VolumeProbe probe = probe_volume(c.Source, state.OpenDevice);
     DriveInfo d;

@@ -38,6 +38,9 @@ struct DriveCandidate {
 // The block devices of /sys/class/block that can hold a volume (partitions rather than their disk).
 std::vector<DriveCandidate> system_block_devices(const std::string& sys_class_block = "/sys/class/block");
 
+// A source that starts with a partition table becomes one candidate per partition; any other stays as it is.
+std::vector<DriveCandidate> expand_partitions(const DriveCandidate& source, const DeviceOpener& opener);
+
 // Rebuilds the drive table from the images (letters from c on, in order), then the system's devices.
 void get_drives(AppState& state);
 

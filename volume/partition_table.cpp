@@ -1,0 +1,141 @@
+#include "volume/partition_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
+
+namespace vestrel {
+
+namespace {
+
+constexpr int64_t kSector = 512;
+constexpr int kMaxLogical = 128;
+constexpr uint32_t kMaxGptEntries = 1024;
+
+uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint64_t le64(const uint8_t* p) { return le32(p) | (static_cast<uint64_t>(le32(p + 4)) << 32); }
+
+bool read_sector(Device& device, int64_t lba, uint8_t* out) {
+  return device.read(out, kSector, lba * kSector) == kSector;
+}
+
+bool is_extended(uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
+
+// Collects partitions, refusing overlaps and clipping what runs past the source.
+class Collector {
+ public:
+  explicit Collector(int64_t source_size) : size_(source_size) {}
+
+  void add(int number, int64_t start, int64_t length, const char* scheme) {
+    if (start <= 0 || length <= 0 || start >= size_) return;
+    PartitionEntry e{number, start, length, false, scheme};
+    if (start + length > size_) {
+      e.Length = size_ - start;
+      e.Truncated = true;
+    }
+    for (const PartitionEntry& p : out_)
+      if (e.Start < p.Start + p.Length && p.Start < e.Start + e.Length) return;
+    out_.push_back(e);
+  }
+  std::vector<PartitionEntry> take() { return std::move(out_); }
+
+ private:
+  int64_t size_;
+  std::vector<PartitionEntry> out_;
+};
+
+bool gpt_from_header(Device& device, int64_t header_lba, Collector& out) {
+  uint8_t h[kSector];
+  if (!read_sector(device, header_lba, h) || std::memcmp(h, "EFI PART", 8) != 0) return false;
+  const uint32_t header_size = le32(h + 12);
+  if (header_size < 92 || header_size > kSector) return false;
+  uint8_t copy[kSector];
+  std::memcpy(copy, h, header_size);
+  std::memset(copy + 16, 0, 4);
+  if (crc32(copy, header_size) != le32(h + 16)) return false;
+  const uint64_t entries_lba = le64(h + 72);
+  const uint32_t count = le32(h + 80), entry_size = le32(h + 84);
+  if (count == 0 || count > kMaxGptEntries || entry_size < 128 || entry_size > 1024 || entry_size % 8) return false;
+  std::vector<uint8_t> entries(size_t{count} * entry_size);
+  if (entries_lba > static_cast<uint64_t>(device.size() / kSector) ||
+      device.read(entries.data(), entries.size(), static_cast<int64_t>(entries_lba) * kSector) !=
+          static_cast<int64_t>(entries.size()))
+    return false;
+  if (crc32(entries.data(), entries.size()) != le32(h + 88)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t* e = &entries[size_t{i} * entry_size];
+    if (std::all_of(e, e + 16, [](uint8_t b) { return b == 0; })) continue;
+    const uint64_t first = le64(e + 32), last = le64(e + 40);
+    if (last < first || last > (static_cast<uint64_t>(INT64_MAX) / kSector) - 1) continue;
+    out.add(static_cast<int>(i) + 1, static_cast<int64_t>(first) * kSector,
+            static_cast<int64_t>(last - first + 1) * kSector, "GPT");
+  }
+  return true;
+}
+
+void mbr_extended_chain(Device& device, int64_t ext_start, Collector& out) {
+  std::set<int64_t> seen;
+  int64_t ebr = ext_start;
+  int number = 5;
+  for (int i = 0; i < kMaxLogical && ebr > 0 && seen.insert(ebr).second; ++i) {
+    uint8_t s[kSector];
+    if (!read_sector(device, ebr, s) || s[510] != 0x55 || s[511] != 0xAA) return;
+    const uint8_t* logical = s + 446;
+    const uint8_t* next = s + 462;
+    if (logical[4] != 0 && !is_extended(logical[4]))
+      out.add(number++, (ebr + le32(logical + 8)) * kSector, int64_t{le32(logical + 12)} * kSector, "MBR");
+    if (!is_extended(next[4]) || le32(next + 8) == 0) return;
+    ebr = ext_start + le32(next + 8);
+  }
+}
+
+}  // namespace
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::vector<PartitionEntry> read_partition_table(Device& device) {
+  uint8_t mbr[kSector];
+  if (!read_sector(device, 0, mbr) || mbr[510] != 0x55 || mbr[511] != 0xAA) return {};
+  // A table's four entries have boot flags 0x00 or 0x80; a boot sector has code there.
+  for (int i = 0; i < 4; ++i) {
+    uint8_t flag = mbr[446 + 16 * i];
+    if (flag != 0x00 && flag != 0x80) return {};
+  }
+  Collector out(device.size());
+  for (int i = 0; i < 4; ++i) {
+    if (mbr[446 + 16 * i + 4] == 0xEE) {
+      const int64_t last_lba = device.size() / kSector - 1;
+      if (!gpt_from_header(device, 1, out)) gpt_from_header(device, last_lba, out);
+      return out.take();
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t* e = mbr + 446 + 16 * i;
+    const uint8_t type = e[4];
+    const int64_t start = le32(e + 8), length = le32(e + 12);
+    if (type == 0 || length == 0) continue;
+    if (is_extended(type))
+      mbr_extended_chain(device, start, out);
+    else
+      out.add(i + 1, start * kSector, length * kSector, "MBR");
+  }
+  std::vector<PartitionEntry> parts = out.take();
+  std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.Number < b.Number; });
+  return parts;
+}
+
+}  // namespace vestrel

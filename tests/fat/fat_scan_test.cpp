@@ -67,7 +67,9 @@ TEST(FatScan, ListsWhatFlsListsWithTheTruthsSizes) {
       EXPECT_EQ(got.Path.substr(0, 3), "C:\\");
       EXPECT_EQ(got.RecordNo, int32_t(i));
       auto t = truth_by_inode.find(expected[i].inode);
-      if (t != truth_by_inode.end()) EXPECT_EQ(got.Size, t->second.Size) << got.Name;
+      if (t != truth_by_inode.end()) {
+        EXPECT_EQ(got.Size, t->second.Size) << got.Name;
+      }
       EXPECT_GT(got.Modified, 43831.0) << got.Name;  // written after 2020
       EXPECT_GE(got.Status, 0);
       EXPECT_LE(got.Status, 100);

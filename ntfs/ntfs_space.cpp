@@ -1,8 +1,76 @@
 #include "ntfs/ntfs_space.h"
 
+#include <algorithm>
+
+#include "ntfs/ntfs_volume.h"
+
 namespace vestrel {
 
-// Not yet counted: the NTFS reader's run-list decoding is needed to find the bitmap.
-bool NtfsFreeClusters(Device&, int64_t&) { return false; }
+namespace {
+
+// The probe reads quietly: the drive list shows what it finds and nothing else.
+class QuietHost : public Host {
+ public:
+  void append_log(const std::string&) override {}
+  void show_message(MessageKind, const std::string&) override {}
+  bool ask_yes_no(const std::string&) override { return false; }
+  std::string ask_save_path(const std::string&) override { return {}; }
+  void set_file_count_text(const std::string&) override {}
+  void set_progress_max(int64_t) override {}
+  void set_progress_position(int64_t) override {}
+  void pump_messages() override {}
+};
+
+// Lends the caller's device to a reader without handing over its ownership.
+class BorrowedDevice : public Device {
+ public:
+  explicit BorrowedDevice(Device& device) : device_(device) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override { return device_.read(dest, count, offset); }
+  int64_t write(const void*, size_t, int64_t) override { return 0; }
+  int64_t size() const override { return device_.size(); }
+
+ private:
+  Device& device_;
+};
+
+constexpr uint64_t kBitmapPieceClusters = 16;
+
+}  // namespace
+
+bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
+  QuietHost host;
+  DeviceOpener lend = [&device](const VolumeSource&, Access, int&) -> std::unique_ptr<Device> {
+    return std::make_unique<BorrowedDevice>(device);
+  };
+  uint8_t boot[512] = {};
+  if (device.read(boot, sizeof boot, 0) != sizeof boot) return false;
+  const uint32_t sectors = std::max<uint32_t>(64, boot[13]);
+  NtfsVolume volume(host, 2);
+  if (!volume.Open(std::make_unique<TBuffer>("c", VolumeSource{}, sectors, host, lend)) || !volume.LoadMFT())
+    return false;
+  std::vector<uint8_t> record;
+  if (!volume.ReadFileRecord(6, record)) return false;
+  Attr data = FindAttribute(record, kAttrData);
+  if (!data) return false;
+  const int64_t clusters = volume.geometry().ClusterCount;
+  const uint64_t cluster_bytes = volume.geometry().ClusterBytes;
+  // One bit per cluster: only the bits of clusters inside the volume count.
+  int64_t free = 0, c = 0;
+  if (data.resident()) {
+    std::vector<uint8_t> bits(data.value(), data.value() + data.value_length());
+    for (; c < clusters && static_cast<uint64_t>(c) < bits.size() * 8; ++c) free += !IsBitSet(bits, c);
+  } else {
+    std::vector<uint8_t> bits(kBitmapPieceClusters * cluster_bytes);
+    const int64_t piece_bits = static_cast<int64_t>(bits.size() * 8);
+    for (int64_t vcn = 0; c < clusters && vcn <= data.last_vcn(); vcn += kBitmapPieceClusters) {
+      std::fill(bits.begin(), bits.end(), 0xFF);
+      volume.ReadAttributeClusters(data, kBitmapPieceClusters, bits.data(), vcn);
+      for (int64_t k = 0; k < piece_bits && c < clusters; ++k, ++c) free += !IsBitSet(bits, k);
+    }
+  }
+  if (c < clusters) return false;
+  free_clusters = free;
+  return true;
+}
 
 }  // namespace vestrel

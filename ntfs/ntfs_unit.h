@@ -1,5 +1,6 @@
 #pragma once
 // The NTFS reader: deleted-file scan, recovery and wipe of NTFS volumes.
+#include <cstdint>
 #include <string>
 
 #include "app/app_state.h"
@@ -12,5 +13,10 @@ int ScanNtfsVolume(AppState& state);
 int RecoverNtfsFile(AppState& state, FileInfo& record, const std::string& target_path);
 // Zeroes the record's file record on its volume: 1 when written.
 int wipe_ntfs_record(AppState& state, FileInfo& record);
+
+constexpr size_t kMftDumpBytes = 1024;
+// Fills buffer (kMftDumpBytes) with the bytes of the record's file record as stored on its volume,
+// from the start of the sector holding it; leaves it untouched for a FAT record or one never located.
+void read_mft_record(AppState& state, const FileInfo& record, uint8_t* buffer);
 
 }  // namespace vestrel

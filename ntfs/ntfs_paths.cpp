@@ -1,0 +1,96 @@
+#include "ntfs/ntfs_paths.h"
+
+#include <cctype>
+
+#include "app/drive_list.h"
+#include "results/ansi_text.h"
+
+namespace vestrel {
+
+namespace {
+
+constexpr int kMaxLevels = 20;
+
+}  // namespace
+
+RecordName ChooseName(const std::vector<uint8_t>& record) {
+  RecordName chosen;
+  int best = 4;
+  for (int skip = 0;; ++skip) {
+    Attr a = FindAttribute(record, kAttrFileName, skip);
+    if (!a) break;
+    // FindAttribute finds an attribute again for every skip up to its position: take each once.
+    if (skip > 0 && a.p == FindAttribute(record, kAttrFileName, skip - 1).p) continue;
+    if (!a.resident() || a.value_length() < 66) continue;
+    const uint8_t* v = a.value();
+    const uint8_t length = v[64], space = v[65];
+    if (66u + 2u * length > a.value_length()) continue;
+    chosen.Parent = le32(v);
+    if (space < best) {
+      best = space;
+      chosen.Units = v + 66;
+      chosen.Length = length;
+      chosen.Found = true;
+    }
+  }
+  return chosen;
+}
+
+bool NtfsPaths::LookupFolder(int32_t number, std::string& name, int32_t& parent) const {
+  for (const FolderInfo& f : folders_) {
+    if (f.Id == number) {
+      name = f.Name;
+      parent = f.ParentId;
+      return true;
+    }
+  }
+  return false;
+}
+
+void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted) {
+  FolderInfo f;
+  f.Id = number;
+  f.DriveLetter = drive_.Letter;
+  f.FileSystem = drive_.FileSystem.substr(0, kMaxFileSystem);
+  f.Name = cut_text(name);
+  f.ParentId = parent;
+  f.Deleted = deleted;
+  append_folder(folders_, std::move(f));
+}
+
+std::string NtfsPaths::BuildPath(uint32_t parent_number) {
+  std::string acc;
+  int64_t n = static_cast<int32_t>(parent_number);
+  std::vector<uint8_t> record;
+  // At most 20 levels: a parent chain that loops ends here too.
+  const int passes = n <= static_cast<int64_t>(kRootFolderId) ? 0 : kMaxLevels;
+  for (int pass = 0; pass < passes; ++pass) {
+    if (n == kRootFolderId || n > volume_.RecordCount) break;
+    std::string name;
+    int32_t parent = 0;
+    if (LookupFolder(static_cast<int32_t>(n), name, parent)) {
+      acc = name + "\\" + acc;
+      n = parent;
+      continue;
+    }
+    if (!volume_.ReadFileRecord(n, record)) return "Error";
+    const RecordName chosen = ChooseName(record);
+    const uint16_t flags = RecordFlags(record.data());
+    uint8_t deleted = 0;
+    if ((flags & kRecordIsDirectory) && chosen.Found && chosen.Length > 0) {
+      name = to_ansi_le(chosen.Units, chosen.Length);
+      parent = static_cast<int32_t>(chosen.Parent);
+    } else {
+      name = "Deleted " + std::to_string(n);
+      parent = kRootFolderId;
+      deleted = 1;
+    }
+    if (!(flags & kRecordInUse)) deleted = 1;
+    AddFolder(static_cast<int32_t>(n), name, parent, deleted);
+    acc = cut_text(name) + "\\" + acc;
+    n = parent;
+  }
+  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + acc;
+}
+
+}  // namespace vestrel

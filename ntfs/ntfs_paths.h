@@ -1,0 +1,39 @@
+#pragma once
+// Names of file records and the folder paths of deleted files, cached in the drive's folder list.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ntfs/ntfs_volume.h"
+#include "results/found_files.h"
+
+namespace vestrel {
+
+// The name a record is listed under: the first file name of the lowest namespace (0 POSIX,
+// 1 Win32, 2 DOS, 3 Win32 and DOS), and the parent folder from the last file name.
+struct RecordName {
+  const uint8_t* Units = nullptr;  // little-endian UTF-16 inside the record
+  uint8_t Length = 0;
+  bool Found = false;
+  uint32_t Parent = kRootFolderId;
+};
+RecordName ChooseName(const std::vector<uint8_t>& record);
+
+// The folder list of one drive during a scan, with the climb from a folder to the root.
+class NtfsPaths {
+ public:
+  NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders)
+      : volume_(volume), drive_(drive), folders_(folders) {}
+
+  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable.
+  std::string BuildPath(uint32_t parent_number);
+  bool LookupFolder(int32_t number, std::string& name, int32_t& parent) const;
+  void AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted);
+
+ private:
+  NtfsVolume& volume_;
+  const DriveInfo& drive_;
+  std::vector<FolderInfo>& folders_;
+};
+
+}  // namespace vestrel

@@ -1,0 +1,23 @@
+#pragma once
+// Pieces of the NTFS deleted-file scan that tests reach directly.
+#include <cstdint>
+#include <vector>
+
+#include "ntfs/ntfs_volume.h"
+#include "results/found_files.h"
+
+namespace vestrel {
+
+// Seconds since 1970-01-01 UTC of a count of 100 ns since 1601-01-01, truncated toward zero.
+int64_t FileTimeToUnix(int64_t t);
+// The store's date-time (days since 1899-12-30, UTC) of a file time.
+DateTime FileTimeToDateTime(int64_t t);
+
+// 100 x free / (free + used), halves to the even neighbour; 0 when nothing was counted.
+int8_t StatusPercent(uint64_t free, uint64_t used);
+
+// The status of a deleted file's record: 100 resident, -3 encrypted, else the share of its
+// clusters still free; -1 when it has no unnamed data attribute to recover from.
+int8_t RecordStatus(NtfsVolume& volume, const std::vector<uint8_t>& record);
+
+}  // namespace vestrel

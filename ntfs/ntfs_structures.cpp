@@ -1,0 +1,92 @@
+#include "ntfs/ntfs_structures.h"
+
+namespace vestrel {
+
+namespace {
+
+bool power_of_two(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+constexpr uint32_t kMinRecord = 512;
+constexpr uint32_t kMaxRecord = 65536;
+constexpr uint32_t kMaxCluster = 2u << 20;
+
+// An attribute whose header and the fields its kind uses lie inside [p, p + len).
+bool attribute_fits(const uint8_t* p, uint32_t len) {
+  if (len < 24) return false;
+  const uint32_t name_end = le16(p + 10) + 2u * p[9];
+  if (p[9] != 0 && name_end > len) return false;
+  if (p[8] == 0) {
+    const uint32_t value_at = le16(p + 20);
+    return value_at <= len && le32(p + 16) <= len - value_at;
+  }
+  if (len < 64) return false;
+  const uint32_t runs_at = le16(p + 32);
+  return runs_at >= 64 && runs_at < len;
+}
+
+}  // namespace
+
+bool ParseGeometry(const uint8_t* bs, NtfsGeometry& g) {
+  g.Bps = le16(bs + 11);
+  g.Spc = bs[13];
+  if (g.Bps < 256 || g.Bps > 4096 || !power_of_two(g.Bps) || !power_of_two(g.Spc)) return false;
+  g.ClusterBytes = g.Bps * g.Spc;
+  if (g.ClusterBytes > kMaxCluster) return false;
+  g.TotalSectors = static_cast<int64_t>(le64(bs + 40));
+  g.ClusterCount = g.TotalSectors / g.Spc;
+  g.MftLcn = static_cast<int64_t>(le64(bs + 48));
+  if (g.TotalSectors <= 0 || g.MftLcn <= 0 || g.MftLcn >= g.ClusterCount) return false;
+  const int8_t per_record = static_cast<int8_t>(bs[64]);
+  const uint32_t field = le32(bs + 64);
+  if (per_record < 0) {
+    if (-per_record < 9 || -per_record > 16) return false;
+    g.RecordSize = 1u << -per_record;
+  } else {
+    if (field == 0 || field > kMaxRecord / g.ClusterBytes) return false;
+    g.RecordSize = field * g.ClusterBytes;
+  }
+  if (g.RecordSize < kMinRecord || g.RecordSize > kMaxRecord) return false;
+  g.ClustersPerRecord = field <= 128 ? field : 1;
+  return g.ClustersPerRecord > 0;
+}
+
+bool ApplyFixups(uint8_t* record, size_t size) {
+  const uint32_t usa = le16(record + 4);
+  const uint32_t count = le16(record + 6);
+  if (count < 2) return true;
+  if (usa + 2u * count > size || (count - 1) * 512u > size) return false;
+  for (uint32_t i = 0; i + 1 < count; ++i) {
+    record[512 * i + 510] = record[usa + 2 * (i + 1)];
+    record[512 * i + 511] = record[usa + 2 * (i + 1) + 1];
+  }
+  return true;
+}
+
+Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip) {
+  if (size < 24) return {};
+  size_t at = le16(record + 20);
+  for (int position = 0;; ++position) {
+    if (at + 4 > size) return {};
+    const uint8_t* p = record + at;
+    const uint32_t t = le32(p) & 0xFFFF;
+    if (t == 0xFFFF || at + 8 > size) return {};
+    const uint32_t len = le32(p + 4);
+    if (len == 0 || len > size - at || !attribute_fits(p, len)) return {};
+    if (position >= skip && t == type && p[9] == 0) return Attr{p, len};
+    at += len;
+  }
+}
+
+uint32_t AllocatedSize(const Attr& a) {
+  return a.resident() ? a.value_length() : static_cast<uint32_t>(a.allocated_size());
+}
+
+uint32_t DataSize(const Attr& a) { return a.resident() ? a.value_length() : static_cast<uint32_t>(a.data_size()); }
+
+bool IsBitSet(const std::vector<uint8_t>& bitmap, uint64_t n) {
+  return n / 8 < bitmap.size() && (bitmap[n / 8] >> (n % 8)) & 1;
+}
+
+uint16_t RecordFlags(const uint8_t* record) { return le16(record + 22); }
+
+}  // namespace vestrel

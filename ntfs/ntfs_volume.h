@@ -1,0 +1,70 @@
+#pragma once
+// One NTFS volume as one operation (a scan, a recovery, a wipe) sees it: its reader, boot sector,
+// master file table record and cluster-bitmap window. Created per operation, never shared.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/host.h"
+#include "ntfs/ntfs_structures.h"
+#include "volume/rda_buffering.h"
+
+namespace vestrel {
+
+struct AppState;
+struct DriveInfo;
+
+class NtfsVolume {
+ public:
+  NtfsVolume(Host& host, uint32_t small_buffer_sectors) : host_(host), small_buffer_sectors_(small_buffer_sectors) {}
+
+  // Opens the drive's reader (a window of at least one cluster) and reads the boot sector.
+  // False when the reader could not be opened (it has reported why) or the boot sector is not NTFS.
+  bool Open(AppState& state, const DriveInfo& drive, Access access = Access::ReadOnly);
+  // Uses an already opened reader (the drive list's probe).
+  bool Open(std::unique_ptr<TBuffer> reader);
+
+  // Reads record 0 and the extents of its data attribute: false when it is not a file record.
+  bool LoadMFT();
+  // The file record Number into buffer (RecordSize bytes, fixed up), with where it lies on disk.
+  bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, int64_t& entry_cluster, int32_t& entry_offset);
+  bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer);
+
+  // Count clusters from lcn into dest; clusters outside the volume read as zeros.
+  void ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn);
+  // Count clusters of a non-resident attribute from vcn on; sparse extents read as zeros. The read
+  // stops where the run list ends, leaving the rest of dest as it was.
+  void ReadAttributeClusters(const Attr& attribute, uint64_t count, uint8_t* dest, int64_t vcn);
+  // The whole value of an attribute: resident bytes, or every cluster up to its last VCN (bounded).
+  std::vector<uint8_t> ReadAttribute(const Attr& attribute);
+
+  // The cluster-bitmap bit of cluster c, through the window (clusters outside the volume count as used).
+  // False when the window cannot be loaded.
+  bool TestCluster(int64_t c, bool& used);
+
+  TBuffer& reader() { return *CurrentBuffer; }
+  const NtfsGeometry& geometry() const { return geo_; }
+
+  std::unique_ptr<TBuffer> CurrentBuffer;
+  uint8_t NtfsBootSector[512] = {};
+  std::vector<uint8_t> MftRecord;
+  uint32_t RecordSize = 0;
+  uint32_t RecordCount = 0;
+  std::vector<uint8_t> BitmapWindow;
+  int64_t BitmapWindowStart = 0;
+
+ private:
+  bool LoadBitmapWindow(int64_t c);
+  // The master file table's data extent that covers vcn: base record or extension record.
+  Attr MftExtent(int64_t vcn) const;
+  void LoadMftExtensions();
+
+  Host& host_;
+  uint32_t small_buffer_sectors_;
+  NtfsGeometry geo_;
+  bool window_valid_ = false;
+  // Data attributes of the master file table held in extension records, each a copy of the attribute.
+  std::vector<std::vector<uint8_t>> mft_extensions_;
+};
+
+}  // namespace vestrel

@@ -1,0 +1,60 @@
+// Wipe of one deleted NTFS file's record, and the raw dump of a file record.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "ntfs/ntfs_structures.h"
+#include "ntfs/ntfs_unit.h"
+#include "ntfs/ntfs_volume.h"
+
+namespace vestrel {
+
+namespace {
+
+// The record at that place is still the free file record the scan listed.
+bool still_the_deleted_record(const std::vector<uint8_t>& bytes, const FileInfo& record) {
+  if (std::memcmp(bytes.data(), "FILE", 4) != 0 || (RecordFlags(bytes.data()) & kRecordInUse)) return false;
+  // Headers with the update-sequence array at 48 or later carry their own record number at 44.
+  return le16(bytes.data() + 4) < 48 || le32(bytes.data() + 44) == static_cast<uint32_t>(record.RecordNo);
+}
+
+}  // namespace
+
+int wipe_ntfs_record(AppState& state, FileInfo& record) {
+  NtfsVolume volume(state.host, state.SmallBufferSectors);
+  if (!volume.Open(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), Access::ReadWrite))
+    return 0;
+  const NtfsGeometry& g = volume.geometry();
+  int result = 0;
+  if (record.EntryCluster > 0 && g.RecordSize != 0) {
+    const int64_t offset = record.EntryCluster * g.ClusterBytes + record.EntryOffset;
+    const bool inside = offset % kSectorBytes == 0 && record.EntryOffset >= 0 &&
+                        offset + g.RecordSize <= g.ClusterCount * g.ClusterBytes;
+    std::vector<uint8_t> bytes(g.RecordSize, 0);
+    if (inside) volume.reader().ReadBytes(g.RecordSize, bytes.data(), offset);
+    if (!inside || !still_the_deleted_record(bytes, record)) {
+      out_text(state.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)");
+      return 0;
+    }
+    const std::vector<uint8_t> zeros(g.RecordSize, 0);
+    const uint16_t sectors = static_cast<uint16_t>(g.RecordSize / kSectorBytes);
+    result = volume.reader().WriteSectors(sectors, zeros.data(), offset / kSectorBytes) == g.RecordSize ? 1 : 0;
+  }
+  out_text(state.host, state.StopRequested ? state.text(73) + record.Name : state.text(75) + record.Name + " .");
+  return result;
+}
+
+void read_mft_record(AppState& state, const FileInfo& record, uint8_t* buffer) {
+  if (record.FileSystem != "NTFS") return;
+  auto reader = state.open_buffer(state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), state.BufferSectors);
+  if (reader->InitError != 0) return;
+  uint8_t boot[512] = {};
+  reader->ReadBytes(sizeof boot, boot, 0);
+  const int64_t bps = le16(boot + 11), spc = boot[13];
+  if (record.EntryCluster <= 0 || bps == 0) return;
+  const int64_t offset = (record.EntryCluster * spc + record.EntryOffset / bps) * bps;
+  reader->ReadBytes(kMftDumpBytes, buffer, offset);
+}
+
+}  // namespace vestrel

@@ -1,9 +1,28 @@
 // vestrel: the window. Arguments name volume images to list as drives from C: on.
 #include <QApplication>
+#include <QTimer>
 #include <filesystem>
 #include <iostream>
 
 #include "app/window/main_window.h"
+
+namespace {
+
+// For tools/screenshot.sh only: scan the ticked drives, save a picture of the window there and quit.
+void take_screenshot(vestrel::MainWindow& window, const QString& path) {
+  QTimer::singleShot(300, &window, [&window, path] {
+    window.StartAdvToolButtonClick();
+    window.AdvNavBarLeft->setActivePanel(0);
+    window.FolderHTMLTreeView->expandAll();
+    QTimer::singleShot(500, &window, [&window, path] {
+      const bool saved = window.grab().save(path);
+      if (!saved) std::cerr << "vestrel: cannot save " << path.toStdString() << "\n";
+      QApplication::exit(saved ? 0 : 1);
+    });
+  });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -20,5 +39,7 @@ int main(int argc, char** argv) {
   }
   vestrel::MainWindow window(std::move(images));
   window.show();
+  const QString screenshot = qEnvironmentVariable("VESTREL_SCREENSHOT");
+  if (!screenshot.isEmpty()) take_screenshot(window, screenshot);
   return app.exec();
 }

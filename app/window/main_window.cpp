@@ -1,79 +1,529 @@
 #include "app/window/main_window.h"
 
-#include <QFileDialog>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMenu>
-#include <QPushButton>
-#include <QSplitter>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QVBoxLayout>
+
+#include "app/busy_states.h"
+#include "app/window/links.h"
+#include "app/window/pictures.h"
+#include "app/window/settings.h"
 
 namespace vestrel {
 
+namespace {
+
+constexpr int kStatusWidths[6] = {100, 100, 95, 0, 40, 30};  // panel 3 takes the rest
+constexpr char kHeaderFont[] = "<FONT color=\"#FFFFFF\"  size=\"11\" face=\"Tahoma\">";
+
+QString nbsp(int n) { return QStringLiteral("&nbsp;").repeated(n); }
+
+QWidget* fixed_height(QWidget* w, int h) {
+  w->setFixedHeight(h);
+  return w;
+}
+
+QLabel* link_label(const QString& caption, QWidget* parent) {
+  auto* label = new QLabel(caption, parent);
+  label->setCursor(Qt::PointingHandCursor);
+  label->setStyleSheet(QStringLiteral("color: #1a4fa0; text-decoration: underline;"));
+  return label;
+}
+
+}  // namespace
+
+QUrl help_target(const QString& program_folder) {
+  const QString file = QDir(program_folder).filePath(QString::fromUtf8(kHelpFileName));
+  return QFileInfo::exists(file) ? QUrl::fromLocalFile(file) : QUrl(QString::fromUtf8(kHelpPageUrl));
+}
+
 MainWindow::MainWindow(std::vector<std::string> images, QWidget* parent) : QMainWindow(parent) {
   auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  auto* refresh = new QPushButton(central);
-  drive_tree_ = new QTreeWidget(central);
-  drive_tree_->setHeaderHidden(true);
-  drive_tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  log_ = new QPlainTextEdit(central);
-  log_->setReadOnly(true);
-  layout->addWidget(refresh);
-  layout->addWidget(drive_tree_, 3);
-  layout->addWidget(log_, 1);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  PanelTop = fixed_height(new QWidget(central), 26);
+  column->addWidget(PanelTop);
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  column->addLayout(middle, 1);
+  MainStatusBar = fixed_height(new QWidget(central), 19);
+  column->addWidget(MainStatusBar);
   setCentralWidget(central);
-  resize(929, 570);
 
-  host_ = std::make_unique<QtHost>(this, log_);
+  AdvNavBarLeft = new NavBar(central);
+  AdvNavBarLeft->setFixedWidth(244);
+  middle->addWidget(AdvNavBarLeft);
+  PanelCenterLang = new QWidget(central);
+  PanelCenterLang->setFixedWidth(33);
+  PanelCenterLang->setAutoFillBackground(true);
+  PanelCenterLang->setStyleSheet(QStringLiteral("background: #d9e1ec;"));
+  middle->addWidget(PanelCenterLang);
+  auto* right = new QWidget(central);
+  middle->addWidget(right, 1);
+
+  build_status_bar();
+  build_right_side(right);
+  host_ = std::make_unique<QtHost>(this, AdvMemo, StatusPanels[2], ProgressBar);
+  host_->BeforePump = [this] { apply_controls(); };
   state_ = std::make_unique<AppState>(*host_);
-  state_->LanguageBase = kEnglishBase;
   state_->ImagePaths = std::move(images);
-  setWindowTitle(QString::fromStdString("Vestrel" + state_->text(5)));
-  refresh->setText(QString::fromStdString(state_->text(11)));
-  refresh->setToolTip(QString::fromStdString(state_->text(11)));
+  state_->PausePerDrive = true;
+  model_ = new ResultsModel(*state_, this);
+  AdvListView->setModel(model_);
+  connect(AdvListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::AdvListViewSelectItem);
+  const int widths[] = {135, 165, 70, AdvListView->horizontalHeader()->defaultSectionSize(), 100, 100, 17};
+  for (int c = 0; c < 7; ++c) AdvListView->setColumnWidth(c, widths[c]);
 
-  connect(refresh, &QPushButton::clicked, this, &MainWindow::RefreshAdvRepeatButtonClick);
-  connect(drive_tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { DriveHTMLTreeviewClick(item); });
-  connect(drive_tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    QMenu menu(this);
-    menu.addAction(QString::fromStdString(state_->text(78)), [this] { select_all_drives(*state_); render_drives(); });
-    menu.addAction(QString::fromStdString(state_->text(79)), [this] { unselect_all_drives(*state_); render_drives(); });
-    menu.addAction(QString::fromStdString(state_->text(80)), [this] { reverse_drive_selection(*state_); render_drives(); });
-    menu.addSeparator();
-    menu.addAction(tr("Add image…"), [this] { AddImageClick(); });
-    menu.exec(drive_tree_->viewport()->mapToGlobal(at));
-  });
-  RefreshAdvRepeatButtonClick();
+  build_top_panel();
+  build_nav_bar();
+  build_language_column();
+  build_menus();
+  filter_form_ = new FilterDialog(*state_, this);
+
+  for (QWidget* w : {PanelTop, SelectFolderPanel, MainStatusBar}) w->installEventFilter(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{FolderHTMLTreeView, TypesTreeView, OpenLabel, SiteLabel, Label3})
+    w->installEventFilter(this);
+  qApp->installEventFilter(this);  // Ctrl+A reaches the window whatever control has the focus
+
+  resize(929, 570);
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  FormCreate();
 }
 
-void MainWindow::RefreshAdvRepeatButtonClick() {
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+
+void MainWindow::build_top_panel() {
+  auto button = [this](QPushButton*& b) {
+    b = new QPushButton(PanelTop);
+    b->setFixedSize(120, 22);
+  };
+  button(StartAdvToolButton);
+  button(UndeleteAdvToolButton);
+  button(FilterAdvToolButton);
+  button(UpdateAdvToolButton);
+  button(HelpAdvToolButton);
+  UndeleteAdvToolButton->setEnabled(false);
+  SortByHTMLabel = new QLabel(PanelTop);
+  SortByALComboBox = new QComboBox(PanelTop);
+  SortByALComboBox->setFixedSize(150, 22);
+  SortByALComboBox->addItems({QStringLiteral("None"), QStringLiteral("Filename"), QStringLiteral("Path"),
+                              QStringLiteral("Status"), QStringLiteral("FileSize"), QStringLiteral("Date Created"),
+                              QStringLiteral("Date Modified")});
+  SortByALComboBox->setEnabled(false);
+
+  connect(StartAdvToolButton, &QPushButton::clicked, this, &MainWindow::StartAdvToolButtonClick);
+  connect(UndeleteAdvToolButton, &QPushButton::clicked, this, &MainWindow::UndeleteAdvToolButtonClick);
+  connect(FilterAdvToolButton, &QPushButton::clicked, this, &MainWindow::FilterAdvToolButtonClick);
+  connect(UpdateAdvToolButton, &QPushButton::clicked, this, &MainWindow::UpdateAdvToolButtonClick);
+  connect(HelpAdvToolButton, &QPushButton::clicked, this, &MainWindow::HelpAdvToolButtonClick);
+  connect(SortByALComboBox, &QComboBox::activated, this, &MainWindow::SortByALComboBoxChange);
+}
+
+void MainWindow::build_nav_bar() {
+  auto tree = [](QWidget* parent) {
+    auto* t = new QTreeWidget(parent);
+    t->setHeaderHidden(true);
+    t->setRootIsDecorated(true);
+    t->setUniformRowHeights(true);
+    return t;
+  };
+  auto panel_layout = [](QWidget* panel) {
+    auto* l = new QVBoxLayout(panel);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->setSpacing(2);
+    return l;
+  };
+
+  AdvNavBarPanelFilesTree = new QWidget(AdvNavBarLeft);
+  FolderHTMLTreeView = tree(AdvNavBarPanelFilesTree);
+  panel_layout(AdvNavBarPanelFilesTree)->addWidget(FolderHTMLTreeView);
+
+  AdvNavBarPanelFilesExt = new QWidget(AdvNavBarLeft);
+  TypesTreeView = tree(AdvNavBarPanelFilesExt);
+  AdvToolButton3 = new QToolButton(AdvNavBarPanelFilesExt);
+  AdvToolButton3->setIcon(language_tile(QStringLiteral("en"), 0));
+  AdvToolButton3->setAutoRaise(true);
+  QVBoxLayout* types = panel_layout(AdvNavBarPanelFilesExt);
+  types->addWidget(TypesTreeView, 1);
+  types->addWidget(AdvToolButton3, 0, Qt::AlignRight);
+
+  AdvNavBarPanelDrives = new QWidget(AdvNavBarLeft);
+  DrivesSectionLabel = new QLabel(AdvNavBarPanelDrives);
+  DrivesSectionLabel->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px;"));
+  DriveHTMLTreeview = tree(AdvNavBarPanelDrives);
+  DriveHTMLTreeview->setContextMenuPolicy(Qt::CustomContextMenu);
+  RefreshAdvRepeatButton = new QToolButton(AdvNavBarPanelDrives);
+  RefreshAdvRepeatButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  RefreshAdvRepeatButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  SiteLabel = link_label(QString::fromUtf8(kSiteUrl), AdvNavBarPanelDrives);
+  Label3 = link_label(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail), AdvNavBarPanelDrives);
+  QVBoxLayout* drives = panel_layout(AdvNavBarPanelDrives);
+  drives->addWidget(DrivesSectionLabel);
+  drives->addWidget(DriveHTMLTreeview, 1);
+  drives->addWidget(RefreshAdvRepeatButton);
+  drives->addWidget(SiteLabel);
+  drives->addWidget(Label3);
+
+  AdvNavBarLeft->addPanel(AdvNavBarPanelFilesTree, folder_picture(2));
+  AdvNavBarLeft->addPanel(AdvNavBarPanelFilesExt, type_picture(1));
+  AdvNavBarLeft->addPanel(AdvNavBarPanelDrives, folder_picture(1));
+
+  connect(FolderHTMLTreeView, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* node) { FolderHTMLTreeviewChange(node); });
+  connect(TypesTreeView, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* node) { TypesTreeViewChange(node); });
+  connect(AdvToolButton3, &QToolButton::clicked, this, [this] { set_language(kEnglishBase); });
+  connect(DriveHTMLTreeview, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item) { DriveHTMLTreeviewClick(item); });
+  connect(DriveHTMLTreeview, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    DrivesAdvPopupMenu->exec(DriveHTMLTreeview->viewport()->mapToGlobal(at));
+  });
+  connect(RefreshAdvRepeatButton, &QToolButton::clicked, this, &MainWindow::RefreshAdvRepeatButtonClick);
+  connect(AdvNavBarLeft, &NavBar::panelActivated, this, [this] { AdvNavBarLeftPanelActivate(); });
+}
+
+void MainWindow::build_language_column() {
+  auto* layout = new QVBoxLayout(PanelCenterLang);
+  layout->setContentsMargins(1, 0, 1, 0);
+  layout->setSpacing(0);
+  HTMLabelLangs = new HeaderLabel(PanelCenterLang);
+  HTMLabelLangs->setFixedHeight(20);
+  layout->addWidget(HTMLabelLangs);
+  int hue = 0;
+  for (const Language& lang : languages()) {
+    auto* b = new QToolButton(PanelCenterLang);
+    b->setObjectName(QString::fromUtf8(lang.ButtonName));
+    QString code = QString::fromUtf8(lang.Code);
+    if (code.startsWith(QStringLiteral("zh"))) code = code == QStringLiteral("zh_CN") ? QStringLiteral("zhs") : QStringLiteral("zht");
+    b->setIcon(language_tile(code, hue));
+    hue += 151;  // steps round the colour wheel so that neighbours differ
+    b->setIconSize(QSize(26, 16));
+    b->setAutoRaise(true);
+    b->setFixedSize(31, 20);
+    const int base = lang.Base;
+    connect(b, &QToolButton::clicked, this, [this, base] { set_language(base); });
+    layout->addWidget(b, 0, Qt::AlignHCenter);
+    LanguageButtons.push_back(b);
+  }
+  layout->addStretch(1);
+}
+
+void MainWindow::build_right_side(QWidget* right) {
+  auto* layout = new QVBoxLayout(right);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  HTMLabelFiles = new HeaderLabel(right);
+  HTMLabelFiles->setFixedHeight(22);
+  AdvListView = new ResultsView(right);
+  SelectFolderPanel = fixed_height(new QWidget(right), 37);
+  KeepFolderHTMLCheckBox = new QCheckBox(SelectFolderPanel);
+  UndelHTMLStaticText = new QLabel(SelectFolderPanel);
+  SaveAdvDirectoryEdit = new QLineEdit(SelectFolderPanel);
+  SaveAdvDirectoryEdit->setReadOnly(true);
+  SaveAdvDirectoryBrowse = SaveAdvDirectoryEdit->addAction(folder_picture(2), QLineEdit::TrailingPosition);
+  OpenLabel = link_label(QString(), SelectFolderPanel);
+  HTMLabelStatus = new HeaderLabel(right);
+  HTMLabelStatus->setFixedHeight(25);
+  PanelBottom = fixed_height(new QWidget(right), 80);
+  auto* bottom = new QGridLayout(PanelBottom);
+  bottom->setContentsMargins(0, 0, 0, 0);
+  AdvMemo = new QPlainTextEdit(PanelBottom);
+  AdvMemo->setReadOnly(true);
+  AdvMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont memo_font = AdvMemo->font();
+  memo_font.setPointSize(8);
+  AdvMemo->setFont(memo_font);
+  PreviewStatusHTMLabel = new QLabel(PanelBottom);
+  PreviewStatusHTMLabel->setTextFormat(Qt::RichText);
+  PreviewStatusHTMLabel->setAlignment(Qt::AlignCenter);
+  PreviewStatusHTMLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 10pt;"));
+  PreviewStatusHTMLabel->hide();
+  bottom->addWidget(PreviewStatusHTMLabel, 0, 0);
+  bottom->addWidget(AdvMemo, 0, 0);
+  layout->addWidget(HTMLabelFiles);
+  layout->addWidget(AdvListView, 1);
+  layout->addWidget(SelectFolderPanel);
+  layout->addWidget(HTMLabelStatus);
+  layout->addWidget(PanelBottom);
+
+  connect(AdvListView, &ResultsView::leftClickCell, this, &MainWindow::AdvListViewLeftClickCell);
+  connect(AdvListView, &ResultsView::keyDown, this, &MainWindow::AdvListViewKeyDown);
+  connect(AdvListView, &ResultsView::exited, this, &MainWindow::AdvListViewExit);
+  connect(AdvListView->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::AdvListViewColumnClick);
+  connect(AdvListView, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { AdvPopupMenu->exec(AdvListView->viewport()->mapToGlobal(at)); });
+  connect(KeepFolderHTMLCheckBox, &QCheckBox::clicked, this, &MainWindow::KeepFolderHTMLCheckBoxClick);
+  connect(SaveAdvDirectoryEdit, &QLineEdit::textChanged, this, &MainWindow::SaveAdvDirectoryEditChange);
+  connect(SaveAdvDirectoryBrowse, &QAction::triggered, this, &MainWindow::SaveAdvDirectoryBrowseClick);
+  connect(HTMLabelStatus, &HeaderLabel::pressed, this, &MainWindow::HTMLabelStatusMouseDown);
+}
+
+void MainWindow::build_status_bar() {
+  MainStatusBar->setAutoFillBackground(true);
+  const char* initial[6] = {"Version", "Filter OFF", "Files: 0", "", "  ", ""};
+  for (int i = 0; i < 6; ++i) {
+    StatusPanels[static_cast<size_t>(i)] = new QLabel(QString::fromUtf8(initial[i]), MainStatusBar);
+    StatusPanels[static_cast<size_t>(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusPanels[static_cast<size_t>(i)]->setIndent(3);
+  }
+  ProgressBar = new QProgressBar(StatusPanels[3]);
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setValue(0);
+  ProgressBar->setAlignment(Qt::AlignCenter);
+  ProgressBar->setToolTip(QStringLiteral("Progress bar"));
+  ProgressBar->setStyleSheet(QStringLiteral("QProgressBar { color: red; border: none; background: transparent; }"
+                                            "QProgressBar::chunk { background: #8fb3e0; }"));
+  StatusPanels[4]->setToolTip(QStringLiteral("Stop"));
+  StopButton = new QPushButton(MainStatusBar);
+  StopButton->setFixedSize(20, 17);
+  StopButton->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  StopButton->setEnabled(false);
+  connect(StopButton, &QPushButton::clicked, this, &MainWindow::StopButtonClick);
+}
+
+void MainWindow::build_menus() {
+  AdvPopupMenu = new QMenu(this);
+  UndeleteSelected1 = AdvPopupMenu->addAction(text(36), this, &MainWindow::UndeleteAdvToolButtonClick);
+  N1 = AdvPopupMenu->addSeparator();
+  WipeSelected1 = AdvPopupMenu->addAction(text(37), this, &MainWindow::WipeAdvToolButtonClick);
+  N2 = AdvPopupMenu->addSeparator();
+  SelectAll1 = AdvPopupMenu->addAction(text(83), this, &MainWindow::SelectAll1Click);
+  UnselectAll1 = AdvPopupMenu->addAction(text(84), this, &MainWindow::UnselectAll1Click);
+  ReverseSelection1 = AdvPopupMenu->addAction(text(85), this, &MainWindow::ReverseSelection1Click);
+  AdminSeparator = AdvPopupMenu->addSeparator();
+  ReadMFT = AdvPopupMenu->addAction(QStringLiteral("Read selected MFT"), this, &MainWindow::ReadMFTClick);
+  UndeleteSelected1->setEnabled(false);
+  WipeSelected1->setEnabled(false);
+
+  DrivesAdvPopupMenu = new QMenu(this);
+  MenuItem3 = DrivesAdvPopupMenu->addAction(text(78), this, &MainWindow::MenuItem3Click);
+  MenuItem4 = DrivesAdvPopupMenu->addAction(text(79), this, &MainWindow::MenuItem4Click);
+  MenuItem5 = DrivesAdvPopupMenu->addAction(text(80), this, &MainWindow::MenuItem5Click);
+  DrivesAdvPopupMenu->addSeparator();
+  AddImage = DrivesAdvPopupMenu->addAction(QStringLiteral("Add image…"), this, &MainWindow::AddImageClick);
+  AdminSeparator2 = DrivesAdvPopupMenu->addSeparator();
+  Read1stSector = DrivesAdvPopupMenu->addAction(QStringLiteral("Read 1st Sector"), this, &MainWindow::Read1stSectorClick);
+  for (QAction* a : {WipeSelected1, N2, AdminSeparator, ReadMFT, AdminSeparator2, Read1stSector}) a->setVisible(false);
+}
+
+void MainWindow::FormCreate() {
+  state_->SmallBufferSectors = 2;
+  state_->BufferSectors = 64;
+  AdvNavBarLeft->setPanelVisible(0, false);
+  AdvNavBarLeft->setPanelVisible(1, false);
   draw_drives(*state_);
   render_drives();
+  version_info_ = std::make_unique<TVersionInfo>(program_version_resource());
+  AdvMemo->clear();
+  set_command_captions(*state_);
+  show_status_pane();
+  apply_controls();
 }
 
-void MainWindow::DriveHTMLTreeviewClick(QTreeWidgetItem* item) {
-  if (!item || !item->parent()) return;
-  drive_tree_click(*state_, item->parent()->indexOfChild(item) + 1);
-  render_drives();
-}
-
-void MainWindow::AddImageClick() {
-  QString file = QFileDialog::getOpenFileName(this, tr("Add image"));
-  if (file.isEmpty()) return;
-  state_->ImagePaths.push_back(file.toStdString());
-  RefreshAdvRepeatButtonClick();
-}
-
-void MainWindow::render_drives() {
-  drive_tree_->clear();
-  const TreeNode& root = state_->DriveTree;
-  auto* top = new QTreeWidgetItem(drive_tree_, {QString::fromStdString(root.Text)});
-  for (const TreeNode& node : root.Children) {
-    auto* item = new QTreeWidgetItem(top, {QString::fromStdString(node.Text)});
-    item->setCheckState(0, node.State == 1 ? Qt::Checked : Qt::Unchecked);
-    item->setToolTip(0, QString::fromStdString(state_->Drives[static_cast<size_t>(node.Ref)].Hint));
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!activated_) {
+    activated_ = true;
+    FormActivate();
   }
-  drive_tree_->expandAll();
+}
+
+void MainWindow::FormActivate() {
+  documents_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (settings_exist()) {
+    const int base = reg_read_integer(kLanguageValue, kEnglishBase);
+    SaveAdvDirectoryEdit->setText(reg_read_string(kPathValue, documents_));
+    if (reg_read_integer(kKeepFoldersValue, 0) == 1) {
+      KeepFolderHTMLCheckBox->setChecked(true);
+      state_->KeepFolders = true;
+    }
+    set_language(base);
+  } else {
+    SaveAdvDirectoryEdit->setText(documents_);
+    set_language(kEnglishBase);
+  }
+  const QDateTime now = QDateTime::currentDateTime();
+  const QLocale locale;
+  out_text(*host_, state_->text(42) + locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
+                       locale.toString(now.time(), QLocale::LongFormat).toStdString());
+}
+
+void MainWindow::set_language(int base) {
+  for (size_t i = 0; i < languages().size(); ++i)
+    LanguageButtons[i]->setToolTip(QString::fromStdString(get_text(languages()[i].Base, 0)));
+  AdvToolButton3->setToolTip(QString::fromStdString(get_text(kEnglishBase, 0)));
+  state_->LanguageBase = base;
+
+  AdvNavBarLeft->setPanelCaption(2, text(1));
+  AdvNavBarLeft->setPanelCaption(1, text(2));
+  AdvNavBarLeft->setPanelCaption(0, text(3));
+  DrivesSectionLabel->setText(QString::fromStdString(drives_section_caption(*state_)));
+
+  const QString product = QString::fromStdString(version_info_->GetValue("ProductName"));
+  setWindowTitle(product + text(5));
+  StatusPanels[0]->setText(text(6) + QString::fromStdString(version_info_->GetValue("FileVersion")));
+
+  const TCustomFilter& f = state_->Filter;
+  StatusPanels[1]->setText(text(f.NameOn || f.DateOn || f.SizeOn ? 7 : 8));
+  StatusPanels[2]->setText(text(9) + QString::number(static_cast<int64_t>(state_->Files.size()) - state_->WipedCount));
+
+  state_->DriveTree.Text = state_->text(10);
+  state_->TypeTree.Text = state_->text(10);
+  state_->FolderTree.Text = state_->text(10);
+  for (QTreeWidget* t : {DriveHTMLTreeview, TypesTreeView, FolderHTMLTreeView})
+    if (t->topLevelItemCount() > 0) t->topLevelItem(0)->setText(0, text(10));
+
+  RefreshAdvRepeatButton->setToolTip(text(11));
+  RefreshAdvRepeatButton->setText(text(11));
+  set_command_captions(*state_);
+  FilterAdvToolButton->setText(text(18));
+  UpdateAdvToolButton->setText(text(19));
+
+  HTMLabelFiles->setFragment(header_files());
+  HTMLabelStatus->setFragment(header_status(false));
+
+  UndelHTMLStaticText->setText(text(23));
+  OpenLabel->setText(text(24));
+  SortByHTMLabel->setText(text(25));
+
+  for (int i = 0; i < 7; ++i) SortByALComboBox->setItemText(i, text(26 + i));
+  SortByALComboBox->setCurrentIndex(0);
+  state_->Controls.SortChoice = 0;
+  model_->repaint();
+  StopButton->setToolTip(text(33));
+
+  filter_form_->apply_language(product);
+
+  MenuItem3->setText(text(78));
+  MenuItem4->setText(text(79));
+  MenuItem5->setText(text(80));
+
+  HelpAdvToolButton->setText(text(88));
+  HTMLabelLangs->setFragment(nbsp(1) + QString::fromUtf8(kHeaderFont) + "<B>" + text(89) + "</B></FONT>");
+  KeepFolderHTMLCheckBox->setText(text(90));
+
+  SelectAll1->setText(text(83));
+  UnselectAll1->setText(text(84));
+  ReverseSelection1->setText(text(85));
+
+  if (base == kEnglishBase)
+    reg_delete_value(kLanguageValue);
+  else
+    reg_write_integer(kLanguageValue, base);
+  apply_controls();
+  FormResize();
+}
+
+QString MainWindow::header_files() const {
+  return nbsp(4) + QString::fromUtf8(kHeaderFont) + "<B>" + text(20) + "</B></FONT>";
+}
+
+QString MainWindow::header_status(bool preview_active) const {
+  const QString font = QString::fromUtf8(kHeaderFont);
+  if (preview_active)
+    return nbsp(4) + font + text(21) + "</FONT>" + nbsp(19) + font + "<B>" + text(22) + "</B></FONT>";
+  return nbsp(4) + font + "<B>" + text(21) + "</B></FONT>" + nbsp(19) + font + text(22) + "</FONT>";
+}
+
+void MainWindow::apply_controls() {
+  const ControlStates& c = state_->Controls;
+  PanelCenterLang->setEnabled(c.LanguageEnabled);
+  AdvNavBarPanelDrives->setEnabled(c.DrivesEnabled);
+  AdvListView->setEnabled(c.ListEnabled);
+  if (!c.HeaderEnabled && HTMLabelStatus->isEnabled()) show_status_pane();
+  HTMLabelStatus->setEnabled(c.HeaderEnabled);
+  StopButton->setEnabled(c.StopEnabled);
+  StartAdvToolButton->setEnabled(c.StartScanEnabled);
+  StartAdvToolButton->setText(QString::fromStdString(c.StartScanCaption));
+  UndeleteAdvToolButton->setEnabled(c.UndeleteEnabled);
+  UndeleteAdvToolButton->setText(QString::fromStdString(c.UndeleteCaption));
+  UndeleteSelected1->setEnabled(c.UndeleteMenuEnabled);
+  UndeleteSelected1->setText(QString::fromStdString(c.UndeleteMenuCaption));
+  WipeSelected1->setEnabled(c.WipeMenuEnabled);
+  WipeSelected1->setText(QString::fromStdString(c.WipeMenuCaption));
+  SortByALComboBox->setEnabled(c.SortEnabled);
+  if (SortByALComboBox->currentIndex() != c.SortChoice) {
+    const QSignalBlocker quiet(SortByALComboBox);
+    SortByALComboBox->setCurrentIndex(c.SortChoice < 7 ? c.SortChoice : -1);
+  }
+  SaveAdvDirectoryEdit->setEnabled(c.TargetEnabled);
+  SaveAdvDirectoryBrowse->setEnabled(c.TargetEnabled);
+  if (AdvNavBarLeft->isPanelVisible(0) != c.FoldersPanelShown || AdvNavBarLeft->isPanelVisible(1) != c.TypesPanelShown) {
+    if (c.FoldersPanelShown || c.TypesPanelShown) {
+      AdvNavBarLeft->setPanelVisible(2, false);
+      AdvNavBarLeft->setPanelVisible(2, true);
+    }
+    AdvNavBarLeft->setPanelVisible(0, c.FoldersPanelShown);
+    AdvNavBarLeft->setPanelVisible(1, c.TypesPanelShown);
+  }
+  if (c.Running != applied_running_) {
+    // An action started or ended: the rows and trees it rebuilt are shown again.
+    applied_running_ = c.Running;
+    render_folder_tree();
+    reload_list();
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->window() == this) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (FormKeyDown(key->key(), key->modifiers())) return true;
+    }
+  } else if (event->type() == QEvent::Resize &&
+             (watched == PanelTop || watched == SelectFolderPanel || watched == MainStatusBar)) {
+    FormResize();
+  } else if (event->type() == QEvent::MouseButtonRelease && (watched == OpenLabel || watched == SiteLabel || watched == Label3)) {
+    if (watched == OpenLabel) OpenLabelClick();
+    if (watched == SiteLabel) SiteLabelClick();
+    if (watched == Label3) Label3Click();
+  } else if (event->type() == QEvent::FocusIn && watched == FolderHTMLTreeView) {
+    FolderHTMLTreeViewEnter();
+  } else if (event->type() == QEvent::FocusIn && watched == TypesTreeView) {
+    TypesTreeViewEnter();
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::FormResize() {
+  const int h = MainStatusBar->height();
+  int x = 0;
+  for (int i = 0; i < 6; ++i) {
+    int w = kStatusWidths[i];
+    if (i == 3) w = MainStatusBar->width() - (kStatusWidths[0] + kStatusWidths[1] + kStatusWidths[2] + kStatusWidths[4] + kStatusWidths[5]);
+    StatusPanels[static_cast<size_t>(i)]->setGeometry(x, 0, std::max(w, 0), h);
+    x += std::max(w, 0);
+  }
+  ProgressBar->setGeometry(StatusPanels[3]->contentsRect());
+  StopButton->move(StatusPanels[0]->width() + StatusPanels[1]->width() + StatusPanels[2]->width() + StatusPanels[3]->width() + 7, 1);
+
+  QPushButton* buttons[] = {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton,
+                            HelpAdvToolButton};
+  for (int i = 0; i < 5; ++i) buttons[i]->move(2 + i * 122, 2);
+  SortByALComboBox->move(PanelTop->width() - SortByALComboBox->width() - 5, 2);
+  SortByHTMLabel->adjustSize();
+  SortByHTMLabel->move(SortByALComboBox->x() - SortByHTMLabel->width() - 5, 5);
+
+  KeepFolderHTMLCheckBox->adjustSize();
+  KeepFolderHTMLCheckBox->move(5, (SelectFolderPanel->height() - KeepFolderHTMLCheckBox->height()) / 2);
+  UndelHTMLStaticText->adjustSize();
+  UndelHTMLStaticText->move(KeepFolderHTMLCheckBox->geometry().right() + 15, (SelectFolderPanel->height() - UndelHTMLStaticText->height()) / 2);
+  OpenLabel->adjustSize();
+  OpenLabel->move(SelectFolderPanel->width() - OpenLabel->width() - 15, (SelectFolderPanel->height() - OpenLabel->height()) / 2);
+  const int edit_left = UndelHTMLStaticText->geometry().right() + 6;
+  SaveAdvDirectoryEdit->setGeometry(edit_left, 7, std::max(SelectFolderPanel->width() - edit_left - OpenLabel->width() - 20, 40), 23);
 }
 
 }  // namespace vestrel

@@ -1,33 +1,187 @@
 #pragma once
-// The main window: a thin layer that renders what the core computes and forwards its handlers.
+// T_mainForm: the main window. It renders what the core computes and forwards every handler to it.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
+#include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/version_info.h"
+#include "app/window/filter_dialog.h"
+#include "app/window/header_label.h"
+#include "app/window/nav_bar.h"
 #include "app/window/qt_host.h"
+#include "app/window/results_model.h"
+#include "app/window/results_view.h"
 
 namespace vestrel {
+
+// Where Help leads: the help file beside the program, else the help page.
+QUrl help_target(const QString& program_folder);
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   explicit MainWindow(std::vector<std::string> images, QWidget* parent = nullptr);
-  AppState& state() { return *state_; }
-  QTreeWidget* driveTree() { return drive_tree_; }
+  ~MainWindow() override;
 
+  AppState& state() { return *state_; }
+  FilterDialog* filterForm() { return filter_form_; }
+  bool adminMode() const { return !saved_caption_.isEmpty(); }
+
+  // Handlers, named after their controls.
+  void StartAdvToolButtonClick();
+  void StopButtonClick();
+  void UndeleteAdvToolButtonClick();
+  void WipeAdvToolButtonClick();
+  void FilterAdvToolButtonClick();
+  void HelpAdvToolButtonClick();
+  void UpdateAdvToolButtonClick();
+  void SiteLabelClick();
+  void Label3Click();
   void RefreshAdvRepeatButtonClick();
   void DriveHTMLTreeviewClick(QTreeWidgetItem* item);
+  void MenuItem3Click();
+  void MenuItem4Click();
+  void MenuItem5Click();
   void AddImageClick();
+  void FolderHTMLTreeviewChange(QTreeWidgetItem* node);
+  void FolderHTMLTreeViewEnter();
+  void TypesTreeViewChange(QTreeWidgetItem* node);
+  void TypesTreeViewEnter();
+  void AdvNavBarLeftPanelActivate();
+  void AdvListViewLeftClickCell(int row, int column, bool shift);
+  void AdvListViewKeyDown(int key);
+  void AdvListViewSelectItem();
+  void AdvListViewExit();
+  void AdvListViewColumnClick(int column);
+  void SortByALComboBoxChange(int index);
+  void SelectAll1Click();
+  void UnselectAll1Click();
+  void ReverseSelection1Click();
+  void ReadMFTClick();
+  void Read1stSectorClick();
+  void HTMLabelStatusMouseDown(int x, int y);
+  void SaveAdvDirectoryEditChange(const QString& text);
+  void SaveAdvDirectoryBrowseClick();
+  void KeepFolderHTMLCheckBoxClick();
+  void OpenLabelClick();
+  // Ctrl+A from any control of the window; true when the key was taken.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+  void set_language(int base);
+  // Writes the core's busy state into the controls (after each command and at each pump).
+  void apply_controls();
+
+  // Controls, named as the window's design names them.
+  QWidget* PanelTop;
+  QPushButton* StartAdvToolButton;
+  QPushButton* UndeleteAdvToolButton;
+  QPushButton* FilterAdvToolButton;
+  QPushButton* UpdateAdvToolButton;
+  QPushButton* HelpAdvToolButton;
+  QLabel* SortByHTMLabel;
+  QComboBox* SortByALComboBox;
+  NavBar* AdvNavBarLeft;
+  QWidget* AdvNavBarPanelFilesTree;
+  QWidget* AdvNavBarPanelFilesExt;
+  QWidget* AdvNavBarPanelDrives;
+  QTreeWidget* FolderHTMLTreeView;
+  QTreeWidget* TypesTreeView;
+  QToolButton* AdvToolButton3;
+  QLabel* DrivesSectionLabel;
+  QTreeWidget* DriveHTMLTreeview;
+  QToolButton* RefreshAdvRepeatButton;
+  QLabel* SiteLabel;
+  QLabel* Label3;
+  QWidget* PanelCenterLang;
+  HeaderLabel* HTMLabelLangs;
+  std::vector<QToolButton*> LanguageButtons;  // in the order of the language table
+  HeaderLabel* HTMLabelFiles;
+  ResultsView* AdvListView;
+  QWidget* SelectFolderPanel;
+  QCheckBox* KeepFolderHTMLCheckBox;
+  QLabel* UndelHTMLStaticText;
+  QLineEdit* SaveAdvDirectoryEdit;
+  QAction* SaveAdvDirectoryBrowse;
+  QLabel* OpenLabel;
+  HeaderLabel* HTMLabelStatus;
+  QWidget* PanelBottom;
+  QPlainTextEdit* AdvMemo;
+  QLabel* PreviewStatusHTMLabel;
+  QWidget* MainStatusBar;
+  std::array<QLabel*, 6> StatusPanels;
+  QProgressBar* ProgressBar;
+  QPushButton* StopButton;
+  QMenu* AdvPopupMenu;
+  QAction* UndeleteSelected1;
+  QAction* N1;
+  QAction* WipeSelected1;
+  QAction* N2;
+  QAction* SelectAll1;
+  QAction* UnselectAll1;
+  QAction* ReverseSelection1;
+  QAction* AdminSeparator;
+  QAction* ReadMFT;
+  QMenu* DrivesAdvPopupMenu;
+  QAction* MenuItem3;
+  QAction* MenuItem4;
+  QAction* MenuItem5;
+  QAction* AddImage;
+  QAction* AdminSeparator2;
+  QAction* Read1stSector;
+
+  ResultsModel* model() { return model_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
-  void render_drives();
+  void build_top_panel();
+  void build_nav_bar();
+  void build_language_column();
+  void build_right_side(QWidget* right);
+  void build_status_bar();
+  void build_menus();
+  void FormCreate();
+  void FormActivate();
+  void FormResize();
 
-  QPlainTextEdit* log_;
-  QTreeWidget* drive_tree_;
+  void render_drives();
+  void render_drive_ticks();
+  void render_folder_tree();
+  void render_type_tree();
+  void show_status_pane();
+  void show_preview_pane();
+  // The list's rows after the core rebuilt the visible-index list.
+  void reload_list();
+  QString header_files() const;
+  QString header_status(bool preview_active) const;
+  QString text(int n) const { return QString::fromStdString(state_->text(n)); }
+
   std::unique_ptr<QtHost> host_;
   std::unique_ptr<AppState> state_;
+  std::unique_ptr<TVersionInfo> version_info_;
+  ResultsModel* model_ = nullptr;
+  FilterDialog* filter_form_ = nullptr;
+  QString documents_;
+  QString saved_caption_;  // the caption before the administrator mode; empty while it is off
+  bool activated_ = false;
+  bool preview_active_ = false;
+  BusyAction applied_running_ = BusyAction::None;
 };
 
 }  // namespace vestrel

@@ -1,0 +1,38 @@
+#include "app/window/header_label.h"
+
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace vestrel {
+
+HeaderLabel::HeaderLabel(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::RichText);
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void HeaderLabel::setFragment(const QString& html) {
+  fragment_ = html;
+  // The fragments name an HTML font size of 11 (meant as points); Qt reads size as a 1-7 scale.
+  QString shown = html;
+  shown.replace(QStringLiteral("size=\"11\""), QStringLiteral("style=\"font-size:9pt\""));
+  setText(shown);
+}
+
+void HeaderLabel::mousePressEvent(QMouseEvent* event) {
+  emit pressed(static_cast<int>(event->position().x()), static_cast<int>(event->position().y()));
+  QLabel::mousePressEvent(event);
+}
+
+void HeaderLabel::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  const bool on = isEnabled();
+  g.setColorAt(0, on ? QColor(92, 128, 190) : QColor(150, 150, 160));
+  g.setColorAt(1, on ? QColor(40, 70, 130) : QColor(110, 110, 120));
+  p.fillRect(rect(), g);
+  p.end();
+  QLabel::paintEvent(event);
+}
+
+}  // namespace vestrel

@@ -1,20 +1,63 @@
 #pragma once
-// The host of the command-line tool: log lines and messages go to stderr.
-#include <iostream>
+// The host of the command-line tool: log lines, questions and the progress bar go to stderr,
+// and Ctrl+C becomes the engine's stop flag at the next pump.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/host.h"
+#include "cli/progress_bar.h"
 
-namespace vestrel {
+namespace vestrel::cli {
+
+struct HostOptions {
+  bool Quiet = false;      // no progress bar, and log lines only for errors
+  bool AssumeYes = false;  // every question is answered yes
+};
 
 class TerminalHost : public Host {
  public:
-  void append_log(const std::string& line) override { std::cerr << line << "\n"; }
-  void show_message(MessageKind, const std::string&) override {}  // the log line follows anyway
-  bool ask_yes_no(const std::string&) override { return false; }
-  void set_file_count_text(const std::string&) override {}
-  void set_progress_max(int64_t) override {}
-  void set_progress_position(int64_t) override {}
-  void pump_messages() override {}
+  explicit TerminalHost(HostOptions options);
+
+  // The flag that a Ctrl+C sets; bound once the state object exists.
+  void bind_stop_flag(std::atomic<bool>& stop) { stop_ = &stop; }
+
+  void append_log(const std::string& line) override;
+  // out_text logs the same text right after; an error box lets that line through --quiet.
+  void show_message(MessageKind kind, const std::string&) override { error_pending_ = kind == MessageKind::Error; }
+  bool ask_yes_no(const std::string& question) override;
+  // The dumps save each file under its suggested name in the --out folder; without one they are cancelled.
+  std::string ask_save_path(const std::string& suggested_name) override;
+  void set_save_folder(const std::string& folder) { save_folder_ = folder; }
+  void set_file_count_text(const std::string& text) override;
+  void set_progress_max(int64_t max) override;
+  void set_progress_position(int64_t position) override;
+  void pump_messages() override;
+
+  // Counts the problems the engine reports: error boxes, and log lines that begin with one of
+  // failure_prefixes. Texts in ignored (reports that there was nothing to do) are no problem.
+  void watch_failures(std::vector<std::string> failure_prefixes, std::vector<std::string> ignored);
+  int64_t failures() const { return failures_; }
+
+  // Takes the progress bar off the screen at the end of a step.
+  void end_progress();
+
+ private:
+  HostOptions options_;
+  std::unique_ptr<ProgressBar> bar_;  // only when stderr is a terminal and not quiet
+  std::atomic<bool>* stop_ = nullptr;
+  bool error_pending_ = false;
+  std::string save_folder_;
+  std::vector<std::string> failure_prefixes_;
+  std::vector<std::string> ignored_;
+  int64_t failures_ = 0;
 };
 
-}  // namespace vestrel
+// Installs the Ctrl+C handler; a second Ctrl+C ends the program at once.
+void install_interrupt_handler();
+// Whether Ctrl+C was pressed since the start.
+bool interrupted();
+
+}  // namespace vestrel::cli

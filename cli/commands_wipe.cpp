@@ -1,0 +1,51 @@
+#include <iostream>
+#include <memory>
+
+#include "actions/wipe.h"
+#include "cli/commands.h"
+#include "cli/common_options.h"
+#include "cli/exit_codes.h"
+#include "cli/selection.h"
+#include "cli/session.h"
+
+namespace vestrel::cli {
+
+namespace {
+
+struct WipeOptions {
+  CommonOptions Common;
+  SelectionOptions Select;
+};
+
+int run_wipe(const WipeOptions& o) {
+  // Wiping every deleted file of a volume by accident cannot be undone: a selection is required.
+  if (!o.Select.given()) {
+    std::cerr << "vestrel-cli wipe: give at least one SELECTION option (see vestrel-cli wipe --help)\n";
+    return kExitUsage;
+  }
+  Session session(o.Common.Sources, o.Common.host_options());
+  if (!session.check_sources()) return kExitUsage;
+  session.list_drives();
+  session.scan();
+  if (interrupted()) return kExitStopped;
+  AppState& state = session.state();
+  select_files(state, make_selection(o.Select));
+  WipeAdvToolButtonClick(state);
+  session.host().end_progress();
+  return session.finish_code();
+}
+
+}  // namespace
+
+Command add_wipe_command(CLI::App& app) {
+  auto o = std::make_shared<WipeOptions>();
+  CLI::App* sub = app.add_subcommand(
+      "wipe", "Scan the SOURCEs and destroy what is left of the selected deleted files on their volumes.");
+  sub->add_flag("-y,--yes", o->Common.Yes, "Wipe without asking for confirmation");
+  add_selection_options(*sub, o->Select);
+  add_quiet_option(*sub, o->Common);
+  add_sources_option(*sub, o->Common, true);
+  return {sub, [o] { return run_wipe(*o); }};
+}
+
+}  // namespace vestrel::cli

@@ -1,0 +1,16 @@
+#pragma once
+// The engine's date-times (days since 1899-12-30) as the command line reads and writes them.
+#include <optional>
+#include <string>
+
+#include "results/found_files.h"
+
+namespace vestrel::cli {
+
+// "YYYY-MM-DD HH:MM:SS" to the nearest second; empty for 0.0 (no date).
+std::string format_date_time(DateTime value);
+
+// 00:00 of a "YYYY-MM-DD" day that exists in the calendar; none for any other text.
+std::optional<DateTime> parse_day(const std::string& text);
+
+}  // namespace vestrel::cli

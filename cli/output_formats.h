@@ -1,0 +1,36 @@
+#pragma once
+// The scan command's rows and their three forms: aligned table, CSV (RFC 4180) and JSON.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "results/found_files.h"
+
+namespace vestrel::cli {
+
+struct ResultRow {
+  std::string Drive;  // upper-case letter
+  std::string FileSystem;
+  int64_t Record = 0;
+  std::string Name;
+  std::string Path;
+  int Status = 0;
+  std::string StatusText;
+  int64_t Size = 0;
+  std::string Created;  // "YYYY-MM-DD HH:MM:SS", empty when none
+  std::string Modified;
+  std::string Type;
+};
+
+// The column names, in order: CSV header, JSON keys and table captions.
+const std::vector<std::string>& result_columns();
+
+enum class OutputFormat { Table, Csv, Json };
+
+void write_rows(std::ostream& out, const std::vector<ResultRow>& rows, OutputFormat format);
+
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+std::string csv_field(const std::string& text);
+
+}  // namespace vestrel::cli

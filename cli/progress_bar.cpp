@@ -1,0 +1,76 @@
+#include "cli/progress_bar.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace vestrel::cli {
+
+int terminal_columns(int fd) {
+  winsize ws{};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+  return 80;
+}
+
+std::string ProgressBar::render(int64_t position, int64_t max, double elapsed_seconds, const std::string& note,
+                                int columns) {
+  auto secs = static_cast<int64_t>(elapsed_seconds);
+  char tail[96];
+  std::snprintf(tail, sizeof tail, " %lld/%lld  %02lld:%02lld", static_cast<long long>(position),
+                static_cast<long long>(max), static_cast<long long>(secs / 60), static_cast<long long>(secs % 60));
+  std::string suffix = tail;
+  if (!note.empty()) suffix += "  " + note;
+  // The bar takes what the counts leave, between 10 and 40 cells.
+  int cells = std::clamp(columns - 3 - static_cast<int>(suffix.size()), 10, 40);
+  int filled = 0;
+  if (max > 0) filled = static_cast<int>(std::clamp<int64_t>(position, 0, max) * cells / max);
+  std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
+                     std::string(static_cast<size_t>(cells - filled), ' ') + "]" + suffix;
+  if (static_cast<int>(line.size()) >= columns) line.resize(static_cast<size_t>(std::max(columns - 1, 0)));
+  return line;
+}
+
+void ProgressBar::set_max(int64_t max) {
+  if (!started_) {
+    started_ = true;
+    start_ = std::chrono::steady_clock::now();
+  }
+  max_ = max;
+  draw(true);
+}
+
+void ProgressBar::set_position(int64_t position) {
+  position_ = position;
+  draw(position_ >= max_);
+}
+
+void ProgressBar::set_note(const std::string& note) {
+  note_ = note;
+  if (started_) draw(false);
+}
+
+void ProgressBar::tick() {
+  if (started_) draw(false);
+}
+
+void ProgressBar::clear() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", out_);
+  std::fflush(out_);
+  shown_ = false;
+}
+
+void ProgressBar::draw(bool force) {
+  auto now = std::chrono::steady_clock::now();
+  // Redrawing at most ten times a second keeps a fast loop from flooding the terminal.
+  if (!force && shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+  last_draw_ = now;
+  double elapsed = std::chrono::duration<double>(now - start_).count();
+  std::string line = render(position_, max_, elapsed, note_, terminal_columns(::fileno(out_)));
+  std::fprintf(out_, "\r\033[K%s", line.c_str());
+  std::fflush(out_);
+  shown_ = true;
+}
+
+}  // namespace vestrel::cli

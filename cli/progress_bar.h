@@ -1,0 +1,43 @@
+#pragma once
+// A one-line progress bar with counts and elapsed time, redrawn in place on a terminal.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace vestrel::cli {
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::FILE* out) : out_(out) {}
+
+  void set_max(int64_t max);
+  void set_position(int64_t position);
+  // Extra text after the counts, e.g. the engine's "Files: N".
+  void set_note(const std::string& note);
+  // Redraws now and then so the elapsed time moves while the counts do not.
+  void tick();
+  // Removes the bar from the screen (before a log line, or at the end); the next update draws it again.
+  void clear();
+
+  // The bar's text for a width of columns; kept apart from drawing so it can be tested.
+  static std::string render(int64_t position, int64_t max, double elapsed_seconds, const std::string& note,
+                            int columns);
+
+ private:
+  void draw(bool force);
+
+  std::FILE* out_;
+  int64_t max_ = 0;
+  int64_t position_ = 0;
+  std::string note_;
+  bool shown_ = false;
+  bool started_ = false;
+  std::chrono::steady_clock::time_point start_{};
+  std::chrono::steady_clock::time_point last_draw_{};
+};
+
+// Columns of the terminal on fd, 80 when unknown.
+int terminal_columns(int fd);
+
+}  // namespace vestrel::cli

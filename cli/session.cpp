@@ -1,0 +1,52 @@
+#include "cli/session.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "app/scan_driver.h"
+#include "cli/exit_codes.h"
+
+namespace vestrel::cli {
+
+Session::Session(std::vector<std::string> sources, HostOptions options)
+    : sources_(std::move(sources)), host_(options), state_(host_) {
+  host_.bind_stop_flag(state_.StopRequested);
+  state_.LanguageBase = kEnglishBase;
+  state_.ImagePaths = sources_;
+  state_.ListSystemDevices = sources_.empty();
+  // Drive errors and files that could not be written; "nothing to undelete/wipe" is no failure.
+  host_.watch_failures({state_.text(41), state_.text(72)}, {state_.text(55), state_.text(60)});
+}
+
+bool Session::check_sources() {
+  for (const std::string& s : sources_) {
+    int error = 0;
+    VolumeSource src;
+    src.Path = s;
+    if (!state_.OpenDevice(src, Access::ReadOnly, error)) {
+      std::cerr << "vestrel-cli: cannot open '" << s << "': " << std::strerror(error) << "\n";
+      return false;
+    }
+  }
+  if (sources_.size() > 24) {
+    std::cerr << "vestrel-cli: at most 24 sources can be given (drive letters c to z)\n";
+    return false;
+  }
+  return true;
+}
+
+void Session::list_drives() { draw_drives(state_); }
+
+void Session::scan() {
+  select_all_drives(state_);
+  state_.PausePerDrive = false;  // the pause lets a window repaint; a terminal has nothing to repaint
+  StartAdvToolButtonClick(state_);
+  host_.end_progress();
+}
+
+int Session::finish_code(bool output_ok) const {
+  if (interrupted()) return kExitStopped;
+  return output_ok && !had_failures() ? kExitDone : kExitPartly;
+}
+
+}  // namespace vestrel::cli

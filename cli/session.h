@@ -1,0 +1,37 @@
+#pragma once
+// One run of the engine over the SOURCEs: the terminal host, the state object and the scan.
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "cli/terminal_host.h"
+
+namespace vestrel::cli {
+
+class Session {
+ public:
+  Session(std::vector<std::string> sources, HostOptions options);
+
+  // Names each SOURCE that cannot be opened, with the reason, on stderr; false when one could not.
+  bool check_sources();
+  // Lists the drives: the SOURCEs with letters from c on, or the system's drives when none was given.
+  void list_drives();
+  // Scans every listed drive as Start Scan does with all drives ticked.
+  void scan();
+
+  // Whether the engine reported a drive it could not scan or read, or a file it could not write.
+  bool had_failures() const { return host_.failures() > 0; }
+
+  // The exit code of a command that ran to its end: stopped, partly done or done.
+  int finish_code(bool output_ok = true) const;
+
+  AppState& state() { return state_; }
+  TerminalHost& host() { return host_; }
+
+ private:
+  std::vector<std::string> sources_;
+  TerminalHost host_;
+  AppState state_;
+};
+
+}  // namespace vestrel::cli

@@ -1,0 +1,96 @@
+#include "cli/terminal_host.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace vestrel::cli {
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void on_interrupt(int) { g_interrupted = 1; }
+
+}  // namespace
+
+void install_interrupt_handler() {
+  struct sigaction sa {};
+  sa.sa_handler = on_interrupt;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGINT, &sa, nullptr);
+}
+
+bool interrupted() { return g_interrupted != 0; }
+
+TerminalHost::TerminalHost(HostOptions options) : options_(options) {
+  if (!options_.Quiet && ::isatty(STDERR_FILENO)) bar_ = std::make_unique<ProgressBar>(stderr);
+}
+
+void TerminalHost::append_log(const std::string& line) {
+  bool error = error_pending_;
+  error_pending_ = false;
+  bool ignored = std::find(ignored_.begin(), ignored_.end(), line) != ignored_.end();
+  bool failure = std::any_of(failure_prefixes_.begin(), failure_prefixes_.end(),
+                             [&](const std::string& p) { return line.compare(0, p.size(), p) == 0; });
+  if ((error || failure) && !ignored) ++failures_;
+  if (options_.Quiet && !error) return;
+  if (bar_) bar_->clear();
+  // The engine's log lines begin with a space, as the window's log shows them.
+  std::size_t start = line.find_first_not_of(' ');
+  std::cerr << (start == std::string::npos ? std::string() : line.substr(start)) << std::endl;
+}
+
+bool TerminalHost::ask_yes_no(const std::string& question) {
+  if (options_.AssumeYes) return true;
+  if (!::isatty(STDIN_FILENO)) {
+    append_log(question + " (no terminal to answer: no)");
+    return false;
+  }
+  if (bar_) bar_->clear();
+  std::cerr << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return false;
+  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+}
+
+std::string TerminalHost::ask_save_path(const std::string& suggested_name) {
+  // The name is ours, but it must not leave the folder whatever it holds.
+  if (save_folder_.empty() || suggested_name.empty() || suggested_name == "." || suggested_name == ".." ||
+      suggested_name.find('/') != std::string::npos)
+    return {};
+  return (std::filesystem::path(save_folder_) / suggested_name).string();
+}
+
+void TerminalHost::set_file_count_text(const std::string& text) {
+  if (bar_) bar_->set_note(text);
+}
+
+void TerminalHost::set_progress_max(int64_t max) {
+  if (bar_) bar_->set_max(max);
+}
+
+void TerminalHost::set_progress_position(int64_t position) {
+  if (bar_) bar_->set_position(position);
+}
+
+void TerminalHost::pump_messages() {
+  if (g_interrupted && stop_) stop_->store(true);
+  if (bar_) bar_->tick();
+}
+
+void TerminalHost::watch_failures(std::vector<std::string> failure_prefixes, std::vector<std::string> ignored) {
+  failure_prefixes_ = std::move(failure_prefixes);
+  ignored_ = std::move(ignored);
+}
+
+void TerminalHost::end_progress() {
+  if (bar_) bar_->clear();
+}
+
+}  // namespace vestrel::cli

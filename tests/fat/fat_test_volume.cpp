@@ -99,4 +99,16 @@ void put_entry(uint8_t* e, const char* name11, uint8_t attributes, uint32_t firs
   put32(e + 28, size);
 }
 
+void put_long_entry(uint8_t* e, const std::u16string& part) {
+  static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  std::memset(e, 0, 32);
+  e[0] = 0xE5;
+  e[11] = 0x0F;
+  for (size_t i = 0; i < 13; ++i) {
+    const char16_t u = i < part.size() ? part[i] : i == part.size() ? u'\0' : u'\xFFFF';
+    e[offsets[i]] = uint8_t(u);
+    e[offsets[i] + 1] = uint8_t(u >> 8);
+  }
+}
+
 }  // namespace vestrel::test

@@ -39,5 +39,7 @@ struct MemoryFat {
 
 // Writes a 32-byte entry; name11 is the 8+3 name as stored.
 void put_entry(uint8_t* entry, const char* name11, uint8_t attributes, uint32_t first_cluster, uint32_t size);
+// Writes a deleted long-name entry holding up to 13 characters of a name, ended by U+0000 and U+FFFF padding.
+void put_long_entry(uint8_t* entry, const std::u16string& part);
 
 }  // namespace vestrel::test

@@ -103,20 +103,6 @@ TEST(FatWipe, WipedFileLeavesEveryOtherEntryAsItWas) {
   }
 }
 
-constexpr uint8_t kLongName = 0x0F;
-
-void put_long_entry(uint8_t* e, const std::u16string& part) {
-  static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-  std::memset(e, 0, 32);
-  e[0] = 0xE5;
-  e[11] = kLongName;
-  for (size_t i = 0; i < 13; ++i) {
-    const char16_t u = i < part.size() ? part[i] : i == part.size() ? u'\0' : u'\xFFFF';
-    e[offsets[i]] = uint8_t(u);
-    e[offsets[i] + 1] = uint8_t(u >> 8);
-  }
-}
-
 // A folder of two clusters (3 then 4) whose last two entries of cluster 3 begin a long name that ends in cluster 4.
 MemoryFat split_long_name_volume() {
   MemoryFat image(16, 5000);

@@ -63,16 +63,16 @@ Command add_scan_command(CLI::App& app) {
   const std::map<std::string, OutputFormat> formats = {
       {"table", OutputFormat::Table}, {"csv", OutputFormat::Csv}, {"json", OutputFormat::Json}};
   sub->add_option("-f,--format", o->Format, "table (aligned, the default), csv (RFC 4180) or json")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case))
+      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""))
       ->type_name("FORMAT");
   const std::map<std::string, int> keys = {{"none", kSortNone},         {"name", kSortName},
                                            {"path", kSortPath},         {"status", kSortStatus},
                                            {"size", kSortSize},         {"created", kSortCreated},
                                            {"modified", kSortModified}};
   sub->add_option("-s,--sort", o->SortKey,
-                  "Order of the rows: none (record number), name, path (a-z ascending), status, size, created, "
-                  "modified (highest or newest first); without it, the order found")
-      ->transform(CLI::CheckedTransformer(keys, CLI::ignore_case))
+                  "Row order: none (record number), name, path (ascending, a-z case ignored), status, size, "
+                  "created, modified (highest or newest first); without it, the order found")
+      ->transform(CLI::CheckedTransformer(keys, CLI::ignore_case).description(""))
       ->type_name("KEY")
       ->each([o](const std::string&) { o->Sorted = true; });
   add_selection_options(*sub, o->Select);

@@ -12,6 +12,10 @@ int main(int argc, char** argv) {
   CLI::App app{"Vestrel: finds and recovers deleted files on FAT12, FAT16, FAT32 and NTFS volumes.", "vestrel-cli"};
   app.set_version_flag("--version", std::string("vestrel-cli 2.55"));
   app.require_subcommand(1);
+  app.footer(
+      "Each command has --help. Results go to stdout; log lines, progress and errors to stderr.\n"
+      "Exit codes: 0 done; 1 done, but a drive could not be scanned or a file could not be written;\n"
+      "2 usage error or a SOURCE that cannot be opened; 130 stopped by Ctrl+C.");
 
   std::vector<Command> commands = {add_drives_command(app),    add_scan_command(app),     add_undelete_command(app),
                                    add_wipe_command(app),      add_dump_mft_command(app), add_dump_sector_command(app)};

@@ -16,15 +16,17 @@ int terminal_columns(int fd) {
 std::string ProgressBar::render(int64_t position, int64_t max, double elapsed_seconds, const std::string& note,
                                 int columns) {
   auto secs = static_cast<int64_t>(elapsed_seconds);
-  char tail[96];
-  std::snprintf(tail, sizeof tail, " %lld/%lld  %02lld:%02lld", static_cast<long long>(position),
-                static_cast<long long>(max), static_cast<long long>(secs / 60), static_cast<long long>(secs % 60));
-  std::string suffix = tail;
-  if (!note.empty()) suffix += "  " + note;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%02lld:%02lld", static_cast<long long>(secs / 60),
+                static_cast<long long>(secs % 60));
+  std::string note_part = note.empty() ? std::string() : "  " + note;
+  // Nothing to measure against yet: the time and the note alone.
+  if (max <= 0) return clock + note_part;
+  std::string suffix = " " + std::to_string(position) + "/" + std::to_string(max) + "  " + clock + note_part;
   // The bar takes what the counts leave, between 10 and 40 cells.
   int cells = std::clamp(columns - 3 - static_cast<int>(suffix.size()), 10, 40);
   int filled = 0;
-  if (max > 0) filled = static_cast<int>(std::clamp<int64_t>(position, 0, max) * cells / max);
+  filled = static_cast<int>(std::clamp<int64_t>(position, 0, max) * cells / max);
   std::string line = "[" + std::string(static_cast<size_t>(filled), '#') +
                      std::string(static_cast<size_t>(cells - filled), ' ') + "]" + suffix;
   if (static_cast<int>(line.size()) >= columns) line.resize(static_cast<size_t>(std::max(columns - 1, 0)));
@@ -32,15 +34,13 @@ std::string ProgressBar::render(int64_t position, int64_t max, double elapsed_se
 }
 
 void ProgressBar::set_max(int64_t max) {
-  if (!started_) {
-    started_ = true;
-    start_ = std::chrono::steady_clock::now();
-  }
+  started_ = true;
   max_ = max;
   draw(true);
 }
 
 void ProgressBar::set_position(int64_t position) {
+  started_ = true;
   position_ = position;
   draw(position_ >= max_);
 }

@@ -9,7 +9,7 @@ namespace vestrel::cli {
 
 class ProgressBar {
  public:
-  explicit ProgressBar(std::FILE* out) : out_(out) {}
+  explicit ProgressBar(std::FILE* out) : out_(out), start_(std::chrono::steady_clock::now()) {}
 
   void set_max(int64_t max);
   void set_position(int64_t position);
@@ -32,8 +32,8 @@ class ProgressBar {
   int64_t position_ = 0;
   std::string note_;
   bool shown_ = false;
-  bool started_ = false;
-  std::chrono::steady_clock::time_point start_{};
+  bool started_ = false;  // drawn only once the engine reported progress
+  std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point last_draw_{};
 };
 

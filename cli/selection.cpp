@@ -65,18 +65,18 @@ void add_selection_options(CLI::App& command, SelectionOptions& o) {
   const char* group = "Selection (a file must pass every test given)";
   command.add_option("--name", o.Name, "Name contains TEXT (a-z case ignored)")->group(group);
   auto day = [&](const char* name, std::optional<std::string>& field, const char* help) {
-    command.add_option(name, field, help)->type_name("DATE")->check(check_day, "YYYY-MM-DD")->group(group);
+    command.add_option(name, field, help)->type_name("YYYY-MM-DD")->check(check_day, "")->group(group);
   };
-  day("--modified-from", o.ModifiedFrom, "Modified after the start of DATE");
-  day("--modified-to", o.ModifiedTo, "Modified before the end of DATE");
-  day("--created-from", o.CreatedFrom, "Created after the start of DATE");
-  day("--created-to", o.CreatedTo, "Created before the end of DATE");
+  day("--modified-from", o.ModifiedFrom, "Modified after 00:00 of that day");
+  day("--modified-to", o.ModifiedTo, "Modified before the end of that day");
+  day("--created-from", o.CreatedFrom, "Created after 00:00 of that day");
+  day("--created-to", o.CreatedTo, "Created before the end of that day");
   command.add_option("--larger-than", o.LargerThan, "Size above BYTES")->type_name("BYTES")->group(group);
   command.add_option("--smaller-than", o.SmallerThan, "Size below BYTES")->type_name("BYTES")->group(group);
   command.add_option("--min-status", o.MinStatus, "Status number at least N")->type_name("N")->group(group);
   command.add_option("--record", o.Records, "Drive letter and record number, e.g. c:12 (repeatable)")
       ->type_name("L:N")
-      ->check(check_record, "L:N")
+      ->check(check_record, "")
       ->group(group);
 }
 

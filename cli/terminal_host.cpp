@@ -35,11 +35,11 @@ TerminalHost::TerminalHost(HostOptions options) : options_(options) {
 void TerminalHost::append_log(const std::string& line) {
   bool error = error_pending_;
   error_pending_ = false;
-  bool ignored = std::find(ignored_.begin(), ignored_.end(), line) != ignored_.end();
   bool failure = std::any_of(failure_prefixes_.begin(), failure_prefixes_.end(),
                              [&](const std::string& p) { return line.compare(0, p.size(), p) == 0; });
-  if ((error || failure) && !ignored) ++failures_;
-  if (options_.Quiet && !error) return;
+  bool problem = (error || failure) && std::find(ignored_.begin(), ignored_.end(), line) == ignored_.end();
+  if (problem) ++failures_;
+  if (options_.Quiet && !problem) return;
   if (bar_) bar_->clear();
   // The engine's log lines begin with a space, as the window's log shows them.
   std::size_t start = line.find_first_not_of(' ');

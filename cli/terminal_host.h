@@ -13,7 +13,7 @@
 namespace vestrel::cli {
 
 struct HostOptions {
-  bool Quiet = false;      // no progress bar, and log lines only for errors
+  bool Quiet = false;      // no progress bar, and log lines only for problems
   bool AssumeYes = false;  // every question is answered yes
 };
 

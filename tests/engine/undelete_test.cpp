@@ -1,0 +1,194 @@
+#include "actions/undelete.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "results/ansi_text.h"
+#include "results/folder_tree.h"
+#include "tests/engine/engine_session.h"
+
+namespace vestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A short name loses its first character on deletion: "notes.txt" is found as "_OTES.TXT".
+bool same_file(const FileInfo& rec, const TruthRow& row) {
+  if (rec.Size != row.Size) return false;
+  if (rec.Name == row.Name) return true;
+  return rec.Name.size() == row.Name.size() && rec.Name[0] == '_' && upper_ascii(row.Name).substr(1) == rec.Name.substr(1);
+}
+
+std::vector<std::string> files_below(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Undelete : ::testing::TestWithParam<const char*> {};
+
+TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
+  const std::string image = GetParam();
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "keep folders" : "flat");
+    Session s({fixture_copy(image)});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    s.state.KeepFolders = keep;
+    const auto truth = recoverable_truth(image);
+    std::vector<std::pair<const FileInfo*, const TruthRow*>> pairs;
+    for (const TruthRow& row : truth)
+      for (FileInfo& rec : s.state.Files)
+        if (same_file(rec, row)) {
+          rec.Checked = 1;
+          pairs.push_back({&rec, &row});
+        }
+    ASSERT_EQ(pairs.size(), truth.size());
+    // A filter that hides every file: ticked files are undeleted all the same.
+    s.state.Filter.NameOn = 1;
+    s.state.Filter.NameText = "no such name";
+    rebuild_view(s.state);
+    ASSERT_TRUE(s.state.Visible.empty());
+
+    UndeleteAdvToolButtonClick(s.state);
+
+    EXPECT_EQ(s.host.Log.back(), " End undelete");
+    EXPECT_EQ(s.host.ProgressPosition, 100);
+    EXPECT_EQ(s.state.Controls.Running, BusyAction::None);
+    for (auto [rec, row] : pairs) {
+      EXPECT_EQ(rec->Checked, 0);
+      std::string folder = s.state.TargetFolder;
+      if (keep)
+        for (size_t start = 3, end; start < rec->Path.size(); start = end + 1)
+          folder += "/" + rec->Path.substr(start, (end = rec->Path.find('\\', start)) - start);
+      const std::string path = folder + "/" + rec->Name;
+      ASSERT_TRUE(fs::exists(path)) << path;
+      EXPECT_EQ(sha256_hex(read_file(path)), row->Sha256) << path;
+      EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + path));
+    }
+    EXPECT_EQ(files_below(s.state.TargetFolder).size(), pairs.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fat, Undelete, ::testing::Values("fat12", "fat16", "fat32"));
+
+TEST(UndeleteRun, NothingToUndeleteShowsTheMessageAndWritesNothing) {
+  Session s({fixture_copy("fat12")});
+  s.scan();
+  s.state.TargetFolder = temp_dir();
+  UndeleteAdvToolButtonClick(s.state);  // nothing ticked
+  for (FileInfo& f : s.state.Files)
+    if (f.Size == 0) f.Checked = 1;
+  UndeleteAdvToolButtonClick(s.state);  // only empty files ticked
+  ASSERT_EQ(s.host.Messages.size(), 2u);
+  for (const auto& m : s.host.Messages) {
+    EXPECT_EQ(m.Kind, MessageKind::Error);
+    EXPECT_EQ(m.Text, " No files to undelete");
+  }
+  EXPECT_TRUE(files_below(s.state.TargetFolder).empty());
+  EXPECT_EQ(s.state.Controls.UndeleteCaption, "Start Undelete");
+}
+
+TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
+  Session s({fixture_copy("fat16")});
+  s.scan();
+  s.state.TargetFolder = temp_dir();
+  std::vector<FileInfo*> ticked;
+  for (FileInfo& f : s.state.Files)
+    if (f.Size > 0 && ticked.size() < 5) {
+      f.Checked = 1;
+      ticked.push_back(&f);
+    }
+  ASSERT_EQ(ticked.size(), 5u);
+  // The stop arrives as the third file's volume is opened, through a second press of the command.
+  DeviceOpener real = s.state.OpenDevice;
+  s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) {
+    auto done = std::count_if(s.host.Log.begin(), s.host.Log.end(),
+                              [](const std::string& l) { return l.rfind(" Undeleted successfully: ", 0) == 0; });
+    if (done == 2) UndeleteAdvToolButtonClick(s.state);
+    return real(src, a, e);
+  };
+  UndeleteAdvToolButtonClick(s.state);
+
+  EXPECT_EQ(ticked[0]->Checked + ticked[1]->Checked + ticked[2]->Checked, 0);
+  EXPECT_EQ(ticked[3]->Checked + ticked[4]->Checked, 2);
+  EXPECT_TRUE(s.host.logged(" Process interrupted: " + s.state.TargetFolder + "/" + ticked[2]->Name));
+  EXPECT_EQ(s.host.Log.back(), " Undelete process interrupted");
+  EXPECT_EQ(s.host.ProgressPosition, 100);
+  EXPECT_EQ(files_below(s.state.TargetFolder).size(), 3u);
+  EXPECT_EQ(s.state.Controls.Running, BusyAction::None);
+}
+
+TEST(UndeleteRun, AnExistingFileIsNeverReplaced) {
+  Session s({fixture_copy("fat16")});
+  s.scan();
+  s.state.TargetFolder = temp_dir();
+  FileInfo* rec = s.find("many-clusters.txt");
+  ASSERT_NE(rec, nullptr);
+  const std::vector<uint8_t> mine = {'m', 'i', 'n', 'e'};
+  write_file(s.state.TargetFolder + "/many-clusters.txt", mine);
+
+  for (int run = 0; run < 2; ++run) {
+    rec->Checked = 1;
+    UndeleteAdvToolButtonClick(s.state);
+  }
+  EXPECT_EQ(read_file(s.state.TargetFolder + "/many-clusters.txt"), mine);
+  for (const char* copy : {"/many-clusters (2).txt", "/many-clusters (3).txt"}) {
+    const std::string path = s.state.TargetFolder + copy;
+    EXPECT_EQ(read_file(path).size(), 204800u) << path;
+    EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + path));
+  }
+}
+
+// Rewrites the 13 characters of the deleted long-name entry that begins with `from`; its checksum, taken
+// over the short name, still holds.
+void patch_long_name(const std::string& image, const std::u16string& from, const std::u16string& to) {
+  ASSERT_EQ(to.size(), 13u);
+  std::vector<uint8_t> bytes = read_file(image);
+  static const int kUnitOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  for (size_t entry = 0; entry + 32 <= bytes.size(); entry += 32) {
+    uint8_t* e = bytes.data() + entry;
+    if (e[0] != 0xe5 || e[11] != 0x0f) continue;
+    bool match = true;
+    for (size_t i = 0; i < from.size() && match; ++i) match = (e[kUnitOffsets[i]] | e[kUnitOffsets[i] + 1] << 8) == from[i];
+    if (!match) continue;
+    for (size_t i = 0; i < 13; ++i) {
+      e[kUnitOffsets[i]] = uint8_t(to[i] & 0xff);
+      e[kUnitOffsets[i] + 1] = uint8_t(to[i] >> 8);
+    }
+    write_file(image, bytes);
+    return;
+  }
+  FAIL() << "long name not found";
+}
+
+TEST(UndeleteRun, NamesFromTheDiskNeverLeaveTheTargetFolder) {
+  const std::string image = fixture_copy("fat16");
+  const char16_t pad = 0xffff;
+  patch_long_name(image, u"level", std::u16string({'.', '.', 0, pad, pad, pad, pad, pad, pad, pad, pad, pad, pad}));
+  patch_long_name(image, u"one-c", u"ctrl\x01names\x1f.b");
+  Session s({image});
+  s.scan();
+  FileInfo* dots = s.find("..");
+  FileInfo* ctl = s.find("ctrl\x01names\x1f.bin");
+  ASSERT_NE(dots, nullptr);
+  ASSERT_NE(ctl, nullptr);
+  // No FAT short entry can name a folder "..", so hostile folders are given to the record itself.
+  dots->Path = "C:\\..\\..\\" + std::string(1, '\0') + "\\sub/..\\";
+  dots->Checked = ctl->Checked = 1;
+  const std::string outer = temp_dir();
+  s.state.TargetFolder = outer + "/target";
+  s.state.KeepFolders = true;
+
+  UndeleteAdvToolButtonClick(s.state);
+
+  EXPECT_EQ(files_below(outer), (std::vector<std::string>{"target/__/__/_/sub_../__", "target/ctrl_names_.bin"}));
+  EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + outer + "/target/__/__/_/sub_../__"));
+  EXPECT_EQ(dots->Name, "..");  // the listing keeps the name as found
+}
+
+}  // namespace
+}  // namespace vestrel::test

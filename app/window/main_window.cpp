@@ -46,7 +46,8 @@ QUrl help_target(const QString& program_folder) {
   return QFileInfo::exists(file) ? QUrl::fromLocalFile(file) : QUrl(QString::fromUtf8(kHelpPageUrl));
 }
 
-MainWindow::MainWindow(std::vector<std::string> images, QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(std::vector<std::string> images, bool list_system_devices, QWidget* parent)
+    : QMainWindow(parent) {
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
@@ -77,6 +78,7 @@ MainWindow::MainWindow(std::vector<std::string> images, QWidget* parent) : QMain
   host_->BeforePump = [this] { apply_controls(); };
   state_ = std::make_unique<AppState>(*host_);
   state_->ImagePaths = std::move(images);
+  state_->ListSystemDevices = list_system_devices;
   state_->PausePerDrive = true;
   model_ = new ResultsModel(*state_, this);
   AdvListView->setModel(model_);
@@ -101,7 +103,12 @@ MainWindow::MainWindow(std::vector<std::string> images, QWidget* parent) : QMain
   FormCreate();
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+  // The controls outlive this object's members while QWidget deletes them; they must not call back.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+  delete centralWidget();
+}
 
 void MainWindow::build_top_panel() {
   auto button = [this](QPushButton*& b) {

@@ -34,7 +34,8 @@ QUrl help_target(const QString& program_folder);
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  explicit MainWindow(std::vector<std::string> images, QWidget* parent = nullptr);
+  // Images become drives from C: on; the system's block devices follow when asked.
+  explicit MainWindow(std::vector<std::string> images, bool list_system_devices = true, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   AppState& state() { return *state_; }

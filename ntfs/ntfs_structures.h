@@ -62,7 +62,8 @@ struct Attr {
   uint8_t compression_unit() const { return p[34]; }
   int64_t allocated_size() const { return static_cast<int64_t>(le64(p + 40)); }
   int64_t data_size() const { return static_cast<int64_t>(le64(p + 48)); }
-  bool compressed() const { return !resident() && ((flags() & kAttrFlagCompressed) != 0 || compression_unit() != 0); }
+  // Sparse attributes carry a compression-unit size too, so only the flag tells a compressed one.
+  bool compressed() const { return !resident() && (flags() & kAttrFlagCompressed) != 0; }
 };
 
 // The skip-th attribute of the walk on, the first unnamed one of this type. The walk ends at the end

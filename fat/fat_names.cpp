@@ -24,15 +24,6 @@ unsigned days_in_month(unsigned year, unsigned month) {
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
-std::string_view trim_field(const uint8_t* bytes, size_t width) {
-  size_t end = 0;
-  while (end < width && bytes[end] != 0) ++end;
-  size_t begin = 0;
-  while (begin < end && bytes[begin] <= 0x20) ++begin;
-  while (end > begin && bytes[end - 1] <= 0x20) --end;
-  return {reinterpret_cast<const char*>(bytes) + begin, end - begin};
-}
-
 const char16_t kCp437High[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC,
     0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2,
@@ -67,9 +58,18 @@ bool AcceptAttributes(uint8_t a) {
   return !(a & 0x08) || a == 0x0F;
 }
 
+std::string_view TrimmedField(const uint8_t* bytes, size_t width) {
+  size_t end = 0;
+  while (end < width && bytes[end] != 0) ++end;
+  size_t begin = 0;
+  while (begin < end && bytes[begin] <= 0x20) ++begin;
+  while (end > begin && bytes[end - 1] <= 0x20) --end;
+  return {reinterpret_cast<const char*>(bytes) + begin, end - begin};
+}
+
 std::string ShortEntryName(const uint8_t* entry) {
-  std::string name(trim_field(entry, 8));
-  std::string_view ext = trim_field(entry + 8, 3);
+  std::string name(TrimmedField(entry, 8));
+  std::string_view ext = TrimmedField(entry + 8, 3);
   if (!ext.empty()) name += "." + std::string(ext);
   return name;
 }

@@ -13,6 +13,8 @@ DateTime DecodeFatDateTime(uint16_t date, uint16_t time);
 bool IsValidEntryName(std::string_view name);
 bool AcceptAttributes(uint8_t attributes);
 
+// A name field up to its first zero byte, without leading and trailing bytes of code 0x20 and below.
+std::string_view TrimmedField(const uint8_t* bytes, size_t width);
 // The 8.3 name of an entry, as its bytes: name, then "." and extension when there is one.
 std::string ShortEntryName(const uint8_t* entry);
 // Short-name bytes (OEM code page 437) as UTF-8.

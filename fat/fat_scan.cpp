@@ -172,13 +172,7 @@ bool FatScan::Step(size_t index) {
   ReadEntry(w, e);
 
   // A deleted directory is only still there when its first cluster begins with ".".
-  if (w.deleted && w.seen == 32) {
-    std::string first(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), 8));
-    size_t b = 0, end = first.size();
-    while (b < end && static_cast<uint8_t>(first[b]) <= 0x20) ++b;
-    while (end > b && static_cast<uint8_t>(first[end - 1]) <= 0x20) --end;
-    if (first.substr(b, end - b) != ".") return false;
-  }
+  if (w.deleted && w.seen == 32 && TrimmedField(e, 8) != ".") return false;
 
   EntryName name;
   if (e[11] == kLongNameEntry) {

@@ -1,0 +1,73 @@
+#include "actions/target_path.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/test_support.h"
+
+namespace vestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TargetPath, NamesFromTheDiskBecomeOneHarmlessComponent) {
+  const struct {
+    std::string name, expected;
+  } cases[] = {
+      {"report.doc", "report.doc"},
+      {"..", "__"},
+      {".", "_"},
+      {"", "_"},
+      {"...", "..."},
+      {"../../etc/passwd", ".._.._etc_passwd"},
+      {"a\\b", "a_b"},
+      {std::string("nul\0in", 6), "nul_in"},
+      {"tab\there\x7f", "tab_here_"},
+      {"café.txt", "café.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safe_component(c.name), c.expected) << c.name;
+}
+
+TEST(TargetPath, FolderBelowTheTargetFromTheRecordPath) {
+  FileInfo rec;
+  rec.Path = "C:\\A\\B\\";
+  EXPECT_EQ(target_folder_for("/out", rec, false), "/out");
+  EXPECT_EQ(target_folder_for("/out", rec, true), "/out/A/B");
+  EXPECT_EQ(target_folder_for("/out/", rec, true), "/out/A/B");
+  rec.Path = "C:\\";
+  EXPECT_EQ(target_folder_for("/out", rec, true), "/out");
+  rec.Path = "C:\\..\\x\\\\y\\";
+  EXPECT_EQ(target_folder_for("/out", rec, true), "/out/__/x/y");
+}
+
+TEST(TargetPath, AnExistingPathGetsTheNextFreeNumber) {
+  const std::string dir = temp_dir();
+  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a.txt");
+  write_file(dir + "/a.txt", {1});
+  write_file(dir + "/a (2).txt", {2});
+  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a (3).txt");
+  write_file(dir + "/README", {1});
+  EXPECT_EQ(free_file_path(dir, "README"), dir + "/README (2)");
+  write_file(dir + "/.profile", {1});
+  EXPECT_EQ(free_file_path(dir, ".profile"), dir + "/.profile (2)");
+  // A dangling link is a name in use too: writing through it would land elsewhere.
+  fs::create_symlink(dir + "/nowhere", dir + "/link.txt");
+  EXPECT_EQ(free_file_path(dir, "link.txt"), dir + "/link (2).txt");
+}
+
+TEST(TargetPath, ALinkInsideTheTargetCannotLeadOutOfIt) {
+  const std::string outer = temp_dir();
+  const std::string target = outer + "/target";
+  fs::create_directories(target);
+  fs::create_directory_symlink(outer, target + "/up");
+  FileInfo rec;
+  rec.Path = "C:\\up\\";
+  EXPECT_EQ(target_folder_for(target, rec, true), "");
+  EXPECT_TRUE(lies_below(target, target + "/new/deeper/x"));
+  EXPECT_FALSE(lies_below(target, target));
+  EXPECT_FALSE(lies_below(target, outer + "/targetx/y"));
+}
+
+}  // namespace
+}  // namespace vestrel::test

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "actions/raw_dumps.h"
+#include "actions/wipe.h"
+#include "tests/engine/engine_session.h"
+
+namespace vestrel::test {
+namespace {
+
+struct Wipe : ::testing::TestWithParam<const char*> {};
+
+TEST_P(Wipe, WipedFilesLeaveTheViewsAndANewScanNoLongerFindsThem) {
+  Session s({fixture_copy(GetParam())});
+  s.scan();
+  const size_t found = s.state.Files.size();
+  ASSERT_GE(found, 4u);
+  std::vector<std::string> wiped;
+  std::vector<int32_t> counts_before;
+  for (const FileType& t : s.state.Types.Rows) counts_before.push_back(t.FileCount);
+  std::vector<int32_t> expected_counts = counts_before;
+  for (size_t i = 0; i < 3; ++i) {
+    FileInfo& f = s.state.Files[i];
+    f.Checked = 1;
+    wiped.push_back(f.Name);
+    --expected_counts[f.TypeIndex];
+  }
+
+  // No at the confirmation changes nothing.
+  s.host.Answer = false;
+  const auto log_before = s.host.Log;
+  WipeAdvToolButtonClick(s.state);
+  EXPECT_EQ(s.host.Log, log_before);
+  EXPECT_EQ(s.state.Files[0].Checked, 1);
+
+  s.host.Answer = true;
+  WipeAdvToolButtonClick(s.state);
+  EXPECT_EQ(s.log_from(" Start wipe").back(), " End Wipe");
+  EXPECT_EQ(s.state.Visible.size(), found - 3);
+  EXPECT_EQ(s.host.FileCountText, "Files: " + std::to_string(found - 3));
+  EXPECT_EQ(s.state.WipedCount, 3);
+  EXPECT_EQ(s.host.ProgressPosition, 3);
+  for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(s.state.Files[i].Name.empty() && s.state.Files[i].Checked == 0);
+  for (const FileType& t : s.state.Types.Rows) EXPECT_EQ(t.FileCount, expected_counts[t.Index]) << t.TypeName;
+  EXPECT_EQ(s.state.Controls.WipeCaption, "Start Wipe");
+  EXPECT_EQ(s.state.Controls.Running, BusyAction::None);
+
+  s.scan();
+  EXPECT_EQ(s.state.Files.size(), found - 3);
+  for (const std::string& name : wiped) EXPECT_EQ(s.find(name), nullptr) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, Wipe, ::testing::Values("fat16", "fat32", "ntfs"));
+
+TEST(WipeRun, NothingTickedAsksThenReports) {
+  Session s({fixture_copy("fat12")});
+  s.scan();
+  WipeAdvToolButtonClick(s.state);
+  EXPECT_EQ(s.host.Questions, (std::vector<std::string>{"Are you sure? Press YES to proceed with wipe."}));
+  ASSERT_EQ(s.host.Messages.size(), 1u);
+  EXPECT_EQ(s.host.Messages[0].Text, " No files to wipe");
+  EXPECT_EQ(s.host.Log.back(), " No files to wipe");
+  EXPECT_EQ(s.state.Visible.size(), s.state.Files.size());
+}
+
+TEST(Dumps, FirstSectorOfEachTickedDriveInTableOrder) {
+  const std::string a = fixture_copy("fat12"), b = fixture_copy("ntfs");
+  Session s({a, b});
+  const std::string out = temp_dir();
+  s.host.SavePaths = {"", out + "/d.bin"};  // the first question is cancelled
+  Read1stSectorClick(s.state);
+  EXPECT_EQ(s.host.SaveQuestions, (std::vector<std::string>{"c_sector0.bin", "d_sector0.bin"}));
+  const std::vector<uint8_t> image = read_file(b);
+  EXPECT_EQ(read_file(out + "/d.bin"), std::vector<uint8_t>(image.begin(), image.begin() + 512));
+
+  s.state.Drives[0].Selected = s.state.Drives[1].Selected = 0;
+  s.host.SaveQuestions.clear();
+  Read1stSectorClick(s.state);
+  EXPECT_TRUE(s.host.SaveQuestions.empty());
+}
+
+TEST(Dumps, MftRecordsOfTickedFilesFromTheirOwnVolume) {
+  Session s({fixture_copy("fat16"), fixture_copy("ntfs-64k"), fixture_copy("ntfs")});
+  s.scan();
+  std::vector<const FileInfo*> ticked;
+  for (int drive : {0, 1, 2})
+    for (FileInfo& f : s.state.Files)
+      if (f.DriveIndex == drive) {
+        f.Checked = 1;
+        ticked.push_back(&f);
+        break;
+      }
+  ASSERT_EQ(ticked.size(), 3u);
+  const std::string out = temp_dir();
+  s.host.SavePaths = {out + "/fat.bin", out + "/64k.bin", out + "/ntfs.bin"};
+  ReadMFTClick(s.state);
+  ASSERT_EQ(s.host.SaveQuestions.size(), 3u);
+
+  EXPECT_EQ(read_file(out + "/fat.bin"), std::vector<uint8_t>(1024, 0));
+  for (int i : {1, 2}) {
+    const std::vector<uint8_t> rec = read_file(out + (i == 1 ? "/64k.bin" : "/ntfs.bin"));
+    ASSERT_EQ(rec.size(), 1024u);
+    EXPECT_EQ(std::string(rec.begin(), rec.begin() + 4), "FILE");
+    const uint32_t number = rec[44] | rec[45] << 8 | rec[46] << 16 | uint32_t(rec[47]) << 24;
+    EXPECT_EQ(number, static_cast<uint32_t>(ticked[static_cast<size_t>(i)]->RecordNo));
+  }
+  EXPECT_EQ(s.state.Files[0].Checked + ticked[1]->Checked + ticked[2]->Checked, 3);  // ticks unchanged
+}
+
+}  // namespace
+}  // namespace vestrel::test

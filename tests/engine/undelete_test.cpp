@@ -73,7 +73,7 @@ TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fat, Undelete, ::testing::Values("fat12", "fat16", "fat32"));
+INSTANTIATE_TEST_SUITE_P(Volumes, Undelete, ::testing::Values("fat12", "fat16", "fat32", "ntfs", "ntfs-512", "ntfs-64k"));
 
 TEST(UndeleteRun, NothingToUndeleteShowsTheMessageAndWritesNothing) {
   Session s({fixture_copy("fat12")});

@@ -16,7 +16,10 @@ void HeaderLabel::setFragment(const QString& html) {
   // The fragments name an HTML font size of 11 (meant as points); Qt reads size as a 1-7 scale.
   QString shown = html;
   shown.replace(QStringLiteral("size=\"11\""), QStringLiteral("style=\"font-size:9pt\""));
-  setText(shown);
+  // A left-to-right mark after each piece keeps two right-to-left tab names from swapping places.
+  shown.replace(QStringLiteral("</FONT>"), QStringLiteral("</FONT>&#8206;"));
+  // Left to right whatever the language, so that the tabs stay where a press on the header expects them.
+  setText(QStringLiteral("<p dir=\"ltr\">") + shown + QStringLiteral("</p>"));
 }
 
 void HeaderLabel::mousePressEvent(QMouseEvent* event) {

@@ -8,9 +8,10 @@
 
 namespace {
 
-// For tools/screenshot.sh only: scan the ticked drives, save a picture of the window there and quit.
+// For tools/screenshot.sh only: scan every listed drive, save a picture of the window there and quit.
 void take_screenshot(vestrel::MainWindow& window, const QString& path) {
   QTimer::singleShot(300, &window, [&window, path] {
+    window.MenuItem3Click();
     window.StartAdvToolButtonClick();
     window.AdvNavBarLeft->setActivePanel(0);
     window.FolderHTMLTreeView->expandAll();
@@ -37,9 +38,9 @@ int main(int argc, char** argv) {
     }
     images.push_back(path);
   }
-  vestrel::MainWindow window(std::move(images));
-  window.show();
   const QString screenshot = qEnvironmentVariable("VESTREL_SCREENSHOT");
+  vestrel::MainWindow window(std::move(images), screenshot.isEmpty());
+  window.show();
   if (!screenshot.isEmpty()) take_screenshot(window, screenshot);
   return app.exec();
 }

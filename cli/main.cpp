@@ -1,6 +1,8 @@
 // vestrel-cli: the recovery engine behind a terminal interface.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <iostream>
 #include <vector>
 
 #include "cli/commands.h"
@@ -19,6 +21,11 @@ int main(int argc, char** argv) {
 
   std::vector<Command> commands = {add_drives_command(app),    add_scan_command(app),     add_undelete_command(app),
                                    add_wipe_command(app),      add_dump_mft_command(app), add_dump_sector_command(app)};
+  if (argc > 1 && argv[1][0] != '-' &&
+      std::none_of(commands.begin(), commands.end(), [&](const Command& c) { return c.Sub->check_name(argv[1]); })) {
+    std::cerr << "vestrel-cli: unknown command '" << argv[1] << "'\nRun with --help for the commands.\n";
+    return kExitUsage;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -76,6 +76,7 @@ void add_selection_options(CLI::App& command, SelectionOptions& o) {
   command.add_option("--min-status", o.MinStatus, "Status number at least N")->type_name("N")->group(group);
   command.add_option("--record", o.Records, "Drive letter and record number, e.g. c:12 (repeatable)")
       ->type_name("L:N")
+      ->allow_extra_args(false)  // one value per --record, so the SOURCEs that follow stay SOURCEs
       ->check(check_record, "")
       ->group(group);
 }

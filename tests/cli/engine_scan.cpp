@@ -1,0 +1,25 @@
+#include "tests/cli/engine_scan.h"
+
+#include "app/scan_driver.h"
+
+namespace vestrel::test {
+
+std::vector<const FileInfo*> EngineScan::files() const {
+  std::vector<const FileInfo*> out;
+  for (const FileInfo& f : State.Files)
+    if (!f.Name.empty()) out.push_back(&f);
+  return out;
+}
+
+std::unique_ptr<EngineScan> engine_scan(const std::vector<std::string>& images) {
+  auto scan = std::make_unique<EngineScan>();
+  scan->State.LanguageBase = kEnglishBase;
+  scan->State.ImagePaths = images;
+  scan->State.ListSystemDevices = false;
+  draw_drives(scan->State);
+  select_all_drives(scan->State);
+  StartAdvToolButtonClick(scan->State);
+  return scan;
+}
+
+}  // namespace vestrel::test

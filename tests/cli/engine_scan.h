@@ -1,0 +1,22 @@
+#pragma once
+// The engine run in-process on the same images, as the oracle the command-line output is held against.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "tests/support/test_support.h"
+
+namespace vestrel::test {
+
+struct EngineScan {
+  RecordingHost Host;
+  AppState State{Host};
+  // The found files that are not wiped, in store order.
+  std::vector<const FileInfo*> files() const;
+};
+
+// Lists the images as drives c, d, ... and scans them all, as the window's Start Scan does.
+std::unique_ptr<EngineScan> engine_scan(const std::vector<std::string>& images);
+
+}  // namespace vestrel::test

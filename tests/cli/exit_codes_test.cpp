@@ -1,0 +1,139 @@
+// Exit codes, error messages and help of every command; wipe and the dumps end to end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/support/test_support.h"
+
+namespace vestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string random_bytes_file() {
+  std::string path = temp_dir() + "/random.img";
+  std::mt19937 gen(7);
+  std::vector<uint8_t> bytes(1 << 20);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(gen());
+  write_file(path, bytes);
+  return path;
+}
+
+TEST(CliExitCodes, SourcesAndUsage) {
+  const std::string missing = temp_dir() + "/missing.img";
+  const std::string folder = temp_dir();
+  const std::string empty = temp_dir() + "/empty.img";
+  write_file(empty, {});
+  const std::string random = random_bytes_file();
+  const std::string image = fixture_copy("fat12");
+  struct Case {
+    std::vector<std::string> Args;
+    int Code;
+    std::vector<std::string> ErrHas;
+  };
+  const std::vector<Case> cases = {
+      {{"scan", missing}, 2, {missing, "No such file or directory"}},
+      {{"scan", image, folder}, 2, {folder, "Is a directory"}},
+      {{"drives", missing}, 2, {missing}},
+      // Not a usage error: a drive without a file system, which the scan reports as a drive error.
+      {{"scan", empty}, 1, {"ERROR: Drive Error"}},
+      {{"scan", random}, 1, {"ERROR: Drive Error"}},
+      {{"scan", image, random}, 1, {"End scan C:", "ERROR: Drive Error"}},
+      {{"scan", "--bogus", image}, 2, {"--bogus"}},
+      {{"scan", "--format", "xml", image}, 2, {"--format"}},
+      {{"scan", "--sort", "colour", image}, 2, {"--sort"}},
+      {{"scan"}, 2, {"SOURCE"}},
+      {{}, 2, {}},
+      {{"recover", image}, 2, {"recover"}},
+      {{"undelete", image}, 2, {"--out"}},
+      {{"undelete", "--out", missing, image}, 2, {missing}},
+      {{"wipe", "--yes", image}, 2, {"SELECTION"}},
+      {{"scan", image}, 0, {"End scan C:"}},
+      {{"drives", image, empty}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.Args) label += a + " ";
+    SCOPED_TRACE(label);
+    CliResult r = run_cli(c.Args);
+    EXPECT_EQ(r.ExitCode, c.Code) << r.Err;
+    for (const std::string& part : c.ErrHas) EXPECT_NE(r.Err.find(part), std::string::npos) << r.Err;
+    if (c.Code == 2) {
+      EXPECT_TRUE(r.Out.empty()) << r.Out;
+    }
+  }
+}
+
+TEST(CliExitCodes, HelpOfEveryCommand) {
+  for (const std::string command : {"drives", "scan", "undelete", "wipe", "dump-mft", "dump-sector"}) {
+    CliResult r = run_cli({command, "--help"});
+    EXPECT_EQ(r.ExitCode, 0) << command;
+    EXPECT_NE(r.Out.find("Usage: vestrel-cli " + command), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("SOURCE"), std::string::npos) << r.Out;
+  }
+  CliResult top = run_cli({"--help"});
+  EXPECT_EQ(top.ExitCode, 0);
+  for (const std::string part : {"drives", "scan", "undelete", "wipe", "dump-mft", "dump-sector", "Exit codes"})
+    EXPECT_NE(top.Out.find(part), std::string::npos) << part;
+  CliResult version = run_cli({"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Out.rfind("vestrel-cli ", 0), 0u) << version.Out;
+}
+
+TEST(CliWipe, WipesOnlyTheSelectionAndANewScanNoLongerFindsIt) {
+  for (const std::string name : {"fat16", "ntfs"}) {
+    SCOPED_TRACE(name);
+    const std::string image = fixture_copy(name);
+    CliResult before = run_cli({"scan", "--format", "csv", "--quiet", image});
+    ASSERT_EQ(before.ExitCode, 0) << before.Err;
+    CliResult wipe = run_cli({"wipe", "--yes", "--name", "many-clusters", image});
+    ASSERT_EQ(wipe.ExitCode, 0) << wipe.Err;
+    EXPECT_NE(wipe.Err.find("Wiped successfully: many-clusters.txt"), std::string::npos) << wipe.Err;
+    CliResult after = run_cli({"scan", "--format", "csv", "--quiet", image});
+    ASSERT_EQ(after.ExitCode, 0) << after.Err;
+    auto before_rows = parse_csv(before.Out), after_rows = parse_csv(after.Out);
+    EXPECT_EQ(after_rows.size() + 1, before_rows.size());
+    EXPECT_NE(before.Out.find("many-clusters.txt"), std::string::npos);
+    EXPECT_EQ(after.Out.find("many-clusters.txt"), std::string::npos);
+  }
+}
+
+TEST(CliWipe, WithoutYesAndWithoutATerminalNothingIsWiped) {
+  const std::string image = fixture_copy("fat16");
+  std::vector<uint8_t> bytes = read_file(image);
+  CliResult r = run_cli({"wipe", "--name", "many-clusters", image});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(read_file(image), bytes);
+}
+
+TEST(CliDumps, SectorZeroAndMftRecords) {
+  const std::string fat = fixture_copy("fat16"), ntfs = fixture_copy("ntfs");
+  const std::string out = temp_dir();
+  CliResult sectors = run_cli({"dump-sector", "--out", out, fat, ntfs});
+  ASSERT_EQ(sectors.ExitCode, 0) << sectors.Err;
+  for (auto [file, image] : {std::pair{"/c-sector0.bin", fat}, std::pair{"/d-sector0.bin", ntfs}}) {
+    std::vector<uint8_t> head = read_file(image);
+    head.resize(512);
+    EXPECT_EQ(read_file(out + file), head) << file;
+  }
+  // A second run into the same folder replaces nothing and says so.
+  CliResult again = run_cli({"dump-sector", "--out", out, fat});
+  EXPECT_EQ(again.ExitCode, 1);
+  EXPECT_NE(again.Err.find("c-sector0.bin"), std::string::npos) << again.Err;
+
+  // FAT files have no MFT record: only the NTFS file is dumped.
+  CliResult mft = run_cli({"dump-mft", "--out", out, "--name", "notes.txt", fat, ntfs});
+  ASSERT_EQ(mft.ExitCode, 0) << mft.Err;
+  std::vector<std::string> dumps;
+  for (const auto& e : fs::directory_iterator(out))
+    if (e.path().extension() == ".mft") dumps.push_back(e.path().filename().string());
+  ASSERT_EQ(dumps, std::vector<std::string>{"d-69.mft"});
+  std::vector<uint8_t> record = read_file(out + "/d-69.mft");
+  ASSERT_EQ(record.size(), 1024u);
+  EXPECT_EQ(std::string(record.begin(), record.begin() + 4), "FILE");
+}
+
+}  // namespace
+}  // namespace vestrel::test

@@ -1,0 +1,100 @@
+// Each SELECTION option, alone and combined, against the engine's store read with plain predicates.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "results/results_list.h"
+#include "tests/cli/cli_runner.h"
+#include "tests/cli/engine_scan.h"
+
+namespace vestrel::test {
+namespace {
+
+using Pick = std::function<bool(const FileInfo&)>;
+using Key = std::pair<std::string, std::string>;  // drive, record
+
+bool contains_ascii_ci(std::string hay, std::string needle) {
+  for (std::string* s : {&hay, &needle})
+    for (char& c : *s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return hay.find(needle) != std::string::npos;
+}
+
+// "yyyy-mm-dd" of a date-time, as the engine's list shows it.
+std::string day(DateTime t) { return date_text(t).substr(0, 10); }
+
+TEST(CliSelection, EachOptionTakesExactlyTheFilesItDescribes) {
+  const std::vector<std::string> images = {fixture_copy("fat16"), fixture_copy("fat32")};
+  auto engine = engine_scan(images);
+  const std::vector<const FileInfo*> files = engine->files();
+  ASSERT_FALSE(files.empty());
+
+  struct Case {
+    std::vector<std::string> Args;
+    Pick Takes;
+  };
+  const std::vector<Case> cases = {
+      {{"--name", "TXT"}, [](const FileInfo& f) { return contains_ascii_ci(f.Name, "txt"); }},
+      {{"--name", "level"}, [](const FileInfo& f) { return contains_ascii_ci(f.Name, "LEVEL"); }},
+      {{"--modified-from", "2024-05-08", "--modified-to", "2024-05-12"},
+       [](const FileInfo& f) { return day(f.Modified) >= "2024-05-08" && day(f.Modified) <= "2024-05-12"; }},
+      {{"--modified-from", "2024-05-14"}, [](const FileInfo& f) { return day(f.Modified) >= "2024-05-14"; }},
+      {{"--created-to", "2024-05-05"},
+       [](const FileInfo& f) { return f.Created != 0.0 && day(f.Created) <= "2024-05-05"; }},
+      {{"--created-from", "2024-05-10", "--created-to", "2024-05-16"},
+       [](const FileInfo& f) { return day(f.Created) >= "2024-05-10" && day(f.Created) <= "2024-05-16"; }},
+      // Size bounds are strict: a file of exactly 1024 bytes passes neither.
+      {{"--larger-than", "1024"}, [](const FileInfo& f) { return f.Size > 1024; }},
+      {{"--smaller-than", "1024"}, [](const FileInfo& f) { return f.Size < 1024; }},
+      {{"--larger-than", "500", "--smaller-than", "3000"},
+       [](const FileInfo& f) { return f.Size > 500 && f.Size < 3000; }},
+      {{"--min-status", "90"}, [](const FileInfo& f) { return f.Status >= 90; }},
+      {{"--record", "c:3", "--record", "D:5"},
+       [](const FileInfo& f) { return (f.DriveLetter == 'c' && f.RecordNo == 3) || (f.DriveLetter == 'd' && f.RecordNo == 5); }},
+      {{"--name", ".txt", "--larger-than", "2000", "--record", "d:22", "--record", "d:15"},
+       [](const FileInfo& f) {
+         return contains_ascii_ci(f.Name, ".TXT") && f.Size > 2000 && f.DriveLetter == 'd' &&
+                (f.RecordNo == 22 || f.RecordNo == 15);
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.Args) label += a + " ";
+    SCOPED_TRACE(label);
+    std::set<Key> expected;
+    for (const FileInfo* f : files)
+      if (c.Takes(*f)) expected.insert({std::string(1, static_cast<char>(f->DriveLetter - 32)), std::to_string(f->RecordNo)});
+    // A case must tell selected from unselected files.
+    ASSERT_FALSE(expected.empty());
+    ASSERT_LT(expected.size(), files.size());
+
+    std::vector<std::string> args = {"scan", "--format", "csv", "--quiet"};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    args.insert(args.end(), images.begin(), images.end());
+    CliResult r = run_cli(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    std::set<Key> got;
+    std::vector<std::vector<std::string>> rows = parse_csv(r.Out);
+    for (size_t i = 1; i < rows.size(); ++i) got.insert({rows[i][0], rows[i][2]});
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST(CliSelection, MalformedValuesAreUsageErrors) {
+  const std::string image = fixture_copy("fat12");
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--modified-from", "2024-02-30"}, {"--created-to", "24-01-01"},
+        {"--record", "c12"}, {"--record", "cc:1"}, {"--larger-than", "many"}, {"--min-status", "x"}}) {
+    std::vector<std::string> args = {"scan"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    args.push_back(image);
+    CliResult r = run_cli(args);
+    EXPECT_EQ(r.ExitCode, 2) << bad[0] << " " << bad[1];
+    EXPECT_NE(r.Err.find(bad[0]), std::string::npos) << r.Err;
+    EXPECT_TRUE(r.Out.empty());
+  }
+}
+
+}  // namespace
+}  // namespace vestrel::test

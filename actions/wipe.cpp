@@ -9,11 +9,9 @@
 namespace vestrel {
 
 int wipe_file(AppState& state, FileInfo& record) {
-  if (record.FileSystem == "FAT32" || record.FileSystem == "FAT")
-    WipeFatFile(state, record);
-  else if (record.FileSystem == "NTFS")
-    wipe_ntfs_record(state, record);
-  return 1;
+  if (record.FileSystem == "FAT32" || record.FileSystem == "FAT") return WipeFatFile(state, record);
+  if (record.FileSystem == "NTFS") return wipe_ntfs_record(state, record);
+  return 0;
 }
 
 void WipeAdvToolButtonClick(AppState& state) {
@@ -44,10 +42,11 @@ void WipeAdvToolButtonClick(AppState& state) {
       state.host.pump_messages();
       FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
       state.CurrentDriveIndex = record.DriveIndex;
-      wipe_file(state, record);
-      // Counted as wiped whether or not the volume could be written.
-      if (record.TypeIndex < state.Types.Rows.size()) --state.Types.Rows[record.TypeIndex].FileCount;
+      const bool wiped = wipe_file(state, record) > 0;
       state.host.set_progress_position(++state.WorkDone);
+      // A file the volume still holds stays listed and ticked; the reader logged why.
+      if (!wiped) continue;
+      if (record.TypeIndex < state.Types.Rows.size()) --state.Types.Rows[record.TypeIndex].FileCount;
       record.Checked = 0;
       record.Name.clear();
       ++state.WipedCount;

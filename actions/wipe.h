@@ -7,7 +7,7 @@ namespace vestrel {
 // Asks for confirmation, wipes every ticked record and removes the wiped records from the views.
 void WipeAdvToolButtonClick(AppState& state);
 
-// Overwrites one record's entry on its volume through the reader of its file system.
+// Overwrites one record's entry on its volume through the reader of its file system: above 0 when written.
 int wipe_file(AppState& state, FileInfo& record);
 
 }  // namespace vestrel

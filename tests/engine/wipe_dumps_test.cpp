@@ -51,6 +51,35 @@ TEST_P(Wipe, WipedFilesLeaveTheViewsAndANewScanNoLongerFindsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, Wipe, ::testing::Values("fat16", "fat32", "ntfs"));
 
+// A wipe that wrote nothing is not reported as done: the file stays listed, ticked and counted.
+TEST_P(Wipe, AWipeThatWroteNothingKeepsTheFileListed) {
+  const std::string image = fixture_copy(GetParam());
+  Session s({image});
+  s.scan();
+  const size_t found = s.state.Files.size();
+  const std::vector<uint8_t> before = read_file(image);
+  auto expect_kept = [&](const FileInfo& f, const std::string& name) {
+    EXPECT_EQ(read_file(image), before);
+    EXPECT_EQ(f.Name, name);
+    EXPECT_EQ(f.Checked, 1);
+    EXPECT_EQ(s.state.WipedCount, 0);
+    EXPECT_EQ(s.state.Visible.size(), found);
+    EXPECT_EQ(s.host.FileCountText, "Files: " + std::to_string(found));
+  };
+
+  FileInfo& changed = s.state.Files[0];
+  const std::string name = changed.Name;
+  changed.Checked = 1;
+  changed.Size += 1;            // FAT: no longer the entry the scan found
+  changed.RecordNo ^= 1;        // NTFS: the record at that place is another one
+  WipeAdvToolButtonClick(s.state);
+  expect_kept(changed, name);
+
+  s.state.ScannedDrives[0].Source.Path += ".gone";  // the volume cannot be opened
+  WipeAdvToolButtonClick(s.state);
+  expect_kept(changed, name);
+}
+
 TEST(WipeRun, NothingTickedAsksThenReports) {
   Session s({fixture_copy("fat12")});
   s.scan();

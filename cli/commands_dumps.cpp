@@ -35,10 +35,7 @@ void save_dump(Session& session, const std::string& folder, const std::string& n
 
 int run_dump_mft(const DumpOptions& o) {
   Session session(o.Common.Sources, o.Common.host_options());
-  if (!session.check_sources()) return kExitUsage;
-  session.list_drives();
-  session.scan();
-  if (interrupted()) return kExitStopped;
+  if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
   for (const FileInfo& record : state.Files) {

@@ -41,9 +41,8 @@ ResultRow result_row(const AppState& state, const FileInfo& rec) {
 
 int run_scan(const ScanOptions& o) {
   Session session(o.Common.Sources, o.Common.host_options());
-  if (!session.check_sources()) return kExitUsage;
-  session.list_drives();
-  session.scan();
+  // A stopped scan still lists what it found; the exit code tells it was stopped.
+  if (session.open_and_scan() == kExitUsage) return kExitUsage;
   AppState& state = session.state();
   if (o.Sorted) sort_store(state.Files, o.SortKey);
   select_files(state, make_selection(o.Select));

@@ -19,10 +19,7 @@ struct UndeleteOptions {
 
 int run_undelete(const UndeleteOptions& o) {
   Session session(o.Common.Sources, o.Common.host_options());
-  if (!session.check_sources()) return kExitUsage;
-  session.list_drives();
-  session.scan();
-  if (interrupted()) return kExitStopped;
+  if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
   state.TargetFolder = o.Common.OutDir;

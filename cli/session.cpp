@@ -44,6 +44,13 @@ void Session::scan() {
   host_.end_progress();
 }
 
+int Session::open_and_scan() {
+  if (!check_sources()) return kExitUsage;
+  list_drives();
+  scan();
+  return interrupted() ? kExitStopped : kExitDone;
+}
+
 int Session::finish_code(bool output_ok) const {
   if (interrupted()) return kExitStopped;
   return output_ok && !had_failures() ? kExitDone : kExitPartly;

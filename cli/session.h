@@ -18,6 +18,8 @@ class Session {
   void list_drives();
   // Scans every listed drive as Start Scan does with all drives ticked.
   void scan();
+  // check_sources, list_drives and scan: kExitDone, or kExitUsage / kExitStopped when the command ends here.
+  int open_and_scan();
 
   // Whether the engine reported a drive it could not scan or read, or a file it could not write.
   bool had_failures() const { return host_.failures() > 0; }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 namespace vestrel::cli {
@@ -57,14 +56,6 @@ bool TerminalHost::ask_yes_no(const std::string& question) {
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
   return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
-}
-
-std::string TerminalHost::ask_save_path(const std::string& suggested_name) {
-  // The name is ours, but it must not leave the folder whatever it holds.
-  if (save_folder_.empty() || suggested_name.empty() || suggested_name == "." || suggested_name == ".." ||
-      suggested_name.find('/') != std::string::npos)
-    return {};
-  return (std::filesystem::path(save_folder_) / suggested_name).string();
 }
 
 void TerminalHost::set_file_count_text(const std::string& text) {

@@ -28,9 +28,8 @@ class TerminalHost : public Host {
   // out_text logs the same text right after; an error box lets that line through --quiet.
   void show_message(MessageKind kind, const std::string&) override { error_pending_ = kind == MessageKind::Error; }
   bool ask_yes_no(const std::string& question) override;
-  // The dumps save each file under its suggested name in the --out folder; without one they are cancelled.
-  std::string ask_save_path(const std::string& suggested_name) override;
-  void set_save_folder(const std::string& folder) { save_folder_ = folder; }
+  // The dump commands name their files themselves, so a save question is always cancelled.
+  std::string ask_save_path(const std::string&) override { return {}; }
   void set_file_count_text(const std::string& text) override;
   void set_progress_max(int64_t max) override;
   void set_progress_position(int64_t position) override;
@@ -49,7 +48,6 @@ class TerminalHost : public Host {
   std::unique_ptr<ProgressBar> bar_;  // only when stderr is a terminal and not quiet
   std::atomic<bool>* stop_ = nullptr;
   bool error_pending_ = false;
-  std::string save_folder_;
   std::vector<std::string> failure_prefixes_;
   std::vector<std::string> ignored_;
   int64_t failures_ = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ntfs/lznt1.h"
+#include "tests/ntfs/ntfs_test_volume.h"
 
 namespace vestrel {
 namespace {
@@ -116,3 +117,38 @@ TEST(Lznt1, ShortChunkLeavesZerosBeforeTheNext) {
 
 }  // namespace
 }  // namespace vestrel
+
+namespace vestrel::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The units of a file compressed by ntfs-3g: each unit's stored clusters decompress to icat's bytes.
+TEST(Lznt1, UnitsWrittenByNtfs3g) {
+  const std::string image = fixture_copy("ntfs");
+  int64_t record = -1;
+  for (const TruthRow& row : read_truth("ntfs"))
+    if (row.Name == "kept compressed.txt") record = std::stoll(row.Inode);
+  ASSERT_GE(record, 0);
+  const std::vector<int64_t> clusters = data_clusters(image, record, true);
+  const std::string plain = run_command("icat '" + image + "' " + std::to_string(record));
+  const std::vector<uint8_t> volume = read_file(image);
+  constexpr size_t kUnit = 16, kCluster = 4096;
+  int compressed_units = 0;
+  for (size_t u = 0; u * kUnit < clusters.size(); ++u) {
+    Bytes stored;
+    for (size_t k = u * kUnit; k < std::min(clusters.size(), (u + 1) * kUnit) && clusters[k] != 0; ++k)
+      stored.insert(stored.end(), volume.begin() + clusters[k] * kCluster, volume.begin() + (clusters[k] + 1) * kCluster);
+    if (stored.size() == kUnit * kCluster || stored.empty()) continue;  // stored raw, or all zeros
+    SCOPED_TRACE(u);
+    Bytes out(kUnit * kCluster);
+    ASSERT_TRUE(Lznt1Decompress(stored.data(), stored.size(), out.data(), out.size()));
+    const size_t n = std::min(out.size(), plain.size() - u * out.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + n, plain.begin() + u * out.size()));
+    ++compressed_units;
+  }
+  EXPECT_GE(compressed_units, 3);
+}
+
+}  // namespace
+}  // namespace vestrel::test

@@ -60,7 +60,7 @@ std::string windows_path(const std::string& truth_path) {
   return out;
 }
 
-std::vector<int64_t> data_clusters(const std::string& image, int64_t record) {
+std::vector<int64_t> data_clusters(const std::string& image, int64_t record, bool keep_sparse) {
   std::istringstream text(run_command("istat '" + image + "' " + std::to_string(record)));
   std::vector<int64_t> out;
   std::string line;
@@ -74,7 +74,7 @@ std::vector<int64_t> data_clusters(const std::string& image, int64_t record) {
     if (!taking || line.empty() || line.find_first_not_of("0123456789 ") != std::string::npos) continue;
     std::istringstream numbers(line);
     for (int64_t c; numbers >> c;)
-      if (c != 0) out.push_back(c);
+      if (c != 0 || keep_sparse) out.push_back(c);
   }
   return out;
 }

@@ -29,8 +29,8 @@ std::string run_command(const std::string& command);
 // "/docs/" -> "C:\docs\".
 std::string windows_path(const std::string& truth_path);
 
-// The clusters of a record's unnamed data, sparse ones left out (istat), and the volume's free clusters (blkls).
-std::vector<int64_t> data_clusters(const std::string& image, int64_t record);
+// The clusters of a record's unnamed data in VCN order, sparse ones (0) left out unless asked (istat), and the volume's free clusters (blkls).
+std::vector<int64_t> data_clusters(const std::string& image, int64_t record, bool keep_sparse = false);
 std::set<int64_t> free_clusters(const std::string& image);
 
 // Overwrites bytes of a file record on the image, at offset inside the record.

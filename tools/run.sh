@@ -13,4 +13,4 @@ done
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$root/build/vestrel" "$demo/demo-fat32.img" "$demo/demo-ntfs.img"
 fi
-exec "$root/build/cli/vestrel-cli" drives "$demo/demo-fat32.img" "$demo/demo-ntfs.img"
+exec "$root/build/cli/vestrel-cli" scan "$demo/demo-fat32.img" "$demo/demo-ntfs.img"

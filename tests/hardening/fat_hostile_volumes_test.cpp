@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/hardening/guarded_source.h"
+
+namespace vestrel::test {
+namespace {
+
+// The 32-byte directory entry of a deleted FAT file, found by its first cluster and size.
+int64_t find_deleted_entry(const std::vector<uint8_t>& image, const FileInfo& f) {
+  for (size_t at = 0; at + 32 <= image.size(); at += 32) {
+    const uint8_t* e = image.data() + at;
+    const uint32_t first = e[26] | e[27] << 8 | (e[20] | e[21] << 8) << 16;
+    const uint32_t size = e[28] | e[29] << 8 | e[30] << 16 | uint32_t{e[31]} << 24;
+    if (e[0] == 0xE5 && (e[11] & 0x18) == 0 && first == f.FirstCluster && size == f.Size) return int64_t(at);
+  }
+  return -1;
+}
+
+// A boot sector patched after the drive table was made: the scan ends without a file, the box and the
+// log name the field, and the image is never written.
+TEST(FatHostileVolumes, ZeroSectorsPerClusterAfterListing) {
+  const std::string image = fixture_copy("fat16");
+  GuardedSession s({image});
+  patch_image(image, 13, {0});
+  s.scan();
+  EXPECT_TRUE(s.st.Files.empty());
+  EXPECT_TRUE(s.host.logged(" Sector Per Cluster - Zero"));
+  EXPECT_EQ(s.use->Writes, 0);
+}
+
+// A FAT32 root cluster outside the data area (0 and 1 name no cluster at all): the scan ends without
+// a file. With 0 the 64-bit field at byte 40, which the sector reader takes as the volume's cluster
+// count, is 0 too, so nothing can be read and the log says why.
+TEST(FatHostileVolumes, Fat32RootClusterZeroOrOne) {
+  struct Case {
+    uint32_t root;
+    std::vector<std::string> log;
+  };
+  const std::vector<Case> cases = {
+      {0, {" Scan C:\\ ...", " Bytes Per Sector - Zero", " ERROR: Drive Error"}},
+      {1, {" Scan C:\\ ...", " End scan C:\\"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.root);
+    const std::string image = fixture_copy("fat32");
+    patch_image(image, 44, le_bytes(c.root, 4));
+    GuardedSession s({image});
+    ASSERT_EQ(s.st.Drives.at(0).FileSystem, "FAT32");
+    s.scan();
+    EXPECT_TRUE(s.st.Files.empty());
+    ASSERT_GE(s.host.Log.size(), c.log.size());
+    EXPECT_EQ(std::vector<std::string>(s.host.Log.begin(), s.host.Log.begin() + c.log.size()), c.log);
+  }
+}
+
+// A deleted file claiming nearly 4 GiB on an 8 MiB volume: listed with its size, and its recovery
+// takes no more than the volume holds, inside the target folder.
+TEST(FatHostileVolumes, SizeNearFourGiB) {
+  const std::string image = fixture_copy("fat16");
+  int64_t entry = -1;
+  {
+    GuardedSession probe({image});
+    probe.scan();
+    const FileInfo* f = probe.find("many-clusters.txt");
+    ASSERT_NE(f, nullptr);
+    entry = find_deleted_entry(read_file(image), *f);
+  }
+  ASSERT_GE(entry, 0);
+  for (uint32_t size : {0xFFFFFFFFu, 0xFFFFFE00u}) {
+    SCOPED_TRACE(size);
+    patch_image(image, entry + 28, le_bytes(size, 4));
+    GuardedSession s({image});
+    s.scan();
+    FileInfo* f = s.find("many-clusters.txt");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Size, int64_t{size});
+    const std::string outer = s.undelete_all();
+    const auto written = files_below(outer);
+    ASSERT_FALSE(written.empty());
+    for (const std::string& rel : written) EXPECT_TRUE(rel.starts_with("target/")) << rel;
+    const auto bytes = std::filesystem::file_size(outer + "/target/many-clusters.txt");
+    EXPECT_GE(bytes, 204800u);
+    EXPECT_LE(bytes, read_file(image).size());
+  }
+}
+
+}  // namespace
+}  // namespace vestrel::test

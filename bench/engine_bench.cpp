@@ -1,4 +1,5 @@
-// The results engine on a synthetic store of 1,000,000 found files: sorting, view rebuilds, rows, types.
+// The results engine on a synthetic store of 1,000,000 found files: appends, sorting, view rebuilds,
+// rows, types.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -76,6 +77,20 @@ AppState& loaded() {
   state->Filter = {};
   return *state;
 }
+
+// A scan's appends, one record at a time, into an empty store.
+void BM_AppendFile(benchmark::State& s) {
+  for (auto _ : s) {
+    std::vector<FileInfo> files;
+    for (const FileInfo& r : store()) append_file(files, r);
+    benchmark::DoNotOptimize(files.data());
+    s.PauseTiming();
+    files = {};
+    s.ResumeTiming();
+  }
+  s.SetItemsProcessed(s.iterations() * kRecords);
+}
+BENCHMARK(BM_AppendFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_SortStore(benchmark::State& s) {
   const int key = static_cast<int>(s.range(0));

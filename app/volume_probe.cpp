@@ -1,6 +1,7 @@
 #include "app/volume_probe.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -68,7 +69,10 @@ void probe_ntfs(Device& device, const uint8_t* bs, VolumeProbe& out) {
   const uint32_t spc = bs[13];
   int64_t total_sectors = 0;
   std::memcpy(&total_sectors, bs + 40, 8);
-  if (bps < 256 || !power_of_two(bps) || !power_of_two(spc) || total_sectors <= 0) return;
+  // A sector count whose bytes do not fit 64 bits describes no volume.
+  if (bps < 256 || !power_of_two(bps) || !power_of_two(spc) || total_sectors <= 0 ||
+      total_sectors > INT64_MAX / bps)
+    return;
   out.FileSystemName = "NTFS";
   const int64_t cluster_bytes = int64_t{bps} * spc;
   const int64_t clusters = total_sectors / spc;

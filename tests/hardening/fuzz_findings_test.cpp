@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "actions/undelete.h"
+#include "app/scan_driver.h"
+#include "app/text_table.h"
+#include "tests/support/test_support.h"
+
+namespace vestrel::test {
+namespace {
+
+// The smallest inputs of the faults the fuzz targets found, run the way the targets run them: listed
+// from memory, scanned by the reader named, and every found file undeleted. Under the sanitizer build
+// a fault shows as a report; here each must simply end with the drive in the table.
+struct Finding {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  const char* file_system;
+};
+
+void put(std::vector<uint8_t>& b, size_t at, uint64_t v, int count) {
+  for (int i = 0; i < count; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<uint8_t> ntfs_boot_sector(uint64_t total_sectors) {
+  std::vector<uint8_t> b(512, 0);
+  std::copy_n("NTFS    ", 8, b.begin() + 3);
+  put(b, 11, 512, 2);
+  b[13] = 1;
+  put(b, 40, total_sectors, 8);
+  return b;
+}
+
+void run_finding(const Finding& f) {
+  auto bytes = std::make_shared<std::vector<uint8_t>>(f.bytes);
+  RecordingHost host;
+  AppState st(host);
+  st.LanguageBase = kEnglishBase;
+  st.ImagePaths = {"finding.img"};
+  st.ListSystemDevices = false;
+  st.OpenDevice = [bytes](const VolumeSource&, Access, int&) { return std::make_unique<MemoryDevice>(bytes); };
+  get_drives(st);
+  ASSERT_EQ(st.Drives.size(), 1u);
+  st.Drives[0].FileSystem = f.file_system;
+  st.Drives[0].Selected = 1;
+  StartAdvToolButtonClick(st);
+  st.TargetFolder = temp_dir() + "/target";
+  for (FileInfo& r : st.Files) r.Checked = 1;
+  UndeleteAdvToolButtonClick(st);
+  EXPECT_EQ(*bytes, f.bytes);
+}
+
+TEST(FuzzFindings, SmallestInputsEnd) {
+  const std::vector<Finding> findings = {
+      // volume_probe: sectors x bytes per sector past 2^63 overflowed the listed size.
+      {"NTFS sector count near 2^63", ntfs_boot_sector(0x7FFFFFFFFFFFFFFF), "NTFS"},
+  };
+  for (const Finding& f : findings) {
+    SCOPED_TRACE(f.what);
+    run_finding(f);
+  }
+}
+
+}  // namespace
+}  // namespace vestrel::test

@@ -28,7 +28,8 @@ bool MapVCN(const Attr& a, int64_t& lcn, int64_t& remaining, int64_t vcn) {
     if (r.Size == 0) return false;
     at_lcn = static_cast<int64_t>(static_cast<uint64_t>(at_lcn) + static_cast<uint64_t>(r.Offset));
     if (want >= start && want - start < r.Length) {
-      lcn = r.Sparse ? 0 : at_lcn + static_cast<int64_t>(want - start);
+      // Wraps like the run offsets do; the reader bounds the LCN by the volume.
+      lcn = r.Sparse ? 0 : static_cast<int64_t>(static_cast<uint64_t>(at_lcn) + (want - start));
       remaining = static_cast<int64_t>(r.Length - (want - start));
       return true;
     }

@@ -25,6 +25,19 @@ class Host {
   virtual void pump_messages() = 0;
 };
 
+// A host that shows nothing and declines every question, for work that no user watches.
+class QuietHost : public Host {
+ public:
+  void append_log(const std::string&) override {}
+  void show_message(MessageKind, const std::string&) override {}
+  bool ask_yes_no(const std::string&) override { return false; }
+  std::string ask_save_path(const std::string&) override { return {}; }
+  void set_file_count_text(const std::string&) override {}
+  void set_progress_max(int64_t) override {}
+  void set_progress_position(int64_t) override {}
+  void pump_messages() override {}
+};
+
 // Logs a line, first showing it in a box of the given kind when asked.
 void out_text(Host& host, const std::string& text, MessageKind kind = MessageKind::Custom, bool show_box = false);
 

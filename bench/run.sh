@@ -83,7 +83,8 @@ peak "big-file/cat" "cat '$ref' > '$out/run/big.bin'"
 
 # Found files per image, for the memory per found file.
 for img in ntfs fat32 big; do
-  echo -e "$img\t$(("$("$cli" scan -q --format csv "$work/$img.img" | wc -l) - 1))" >>"$res/found.tsv"
+  rows="$("$cli" scan -q --format csv "$work/$img.img" | wc -l)"
+  echo -e "$img\t$((rows - 1))" >>"$res/found.tsv"
 done
 echo -e "big-file\t$(stat -c %s "$ref")" >>"$res/found.tsv"
 

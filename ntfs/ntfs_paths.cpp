@@ -36,15 +36,18 @@ RecordName ChooseName(const std::vector<uint8_t>& record) {
   return chosen;
 }
 
+NtfsPaths::NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders)
+    : volume_(volume), drive_(drive), folders_(folders) {
+  for (size_t i = 0; i < folders_.size(); ++i) position_.emplace(folders_[i].Id, i);
+}
+
 bool NtfsPaths::LookupFolder(int32_t number, std::string& name, int32_t& parent) const {
-  for (const FolderInfo& f : folders_) {
-    if (f.Id == number) {
-      name = f.Name;
-      parent = f.ParentId;
-      return true;
-    }
-  }
-  return false;
+  const auto found = position_.find(number);
+  if (found == position_.end()) return false;
+  const FolderInfo& f = folders_[found->second];
+  name = f.Name;
+  parent = f.ParentId;
+  return true;
 }
 
 void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted) {
@@ -55,6 +58,7 @@ void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t paren
   f.Name = cut_text(name);
   f.ParentId = parent;
   f.Deleted = deleted;
+  position_.emplace(number, folders_.size());
   append_folder(folders_, std::move(f));
 }
 

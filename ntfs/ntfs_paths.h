@@ -2,6 +2,7 @@
 // Names of file records and the folder paths of deleted files, cached in the drive's folder list.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ntfs/ntfs_volume.h"
@@ -22,8 +23,7 @@ RecordName ChooseName(const std::vector<uint8_t>& record);
 // The folder list of one drive during a scan, with the climb from a folder to the root.
 class NtfsPaths {
  public:
-  NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders)
-      : volume_(volume), drive_(drive), folders_(folders) {}
+  NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders);
 
   // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable.
   std::string BuildPath(uint32_t parent_number);
@@ -34,6 +34,7 @@ class NtfsPaths {
   NtfsVolume& volume_;
   const DriveInfo& drive_;
   std::vector<FolderInfo>& folders_;
+  std::unordered_map<int32_t, size_t> position_;  // folder number -> its first position in folders_
 };
 
 }  // namespace vestrel

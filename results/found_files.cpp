@@ -1,14 +1,18 @@
 #include "results/found_files.h"
 
+#include <algorithm>
+
 #include "app/text_table.h"
 
 namespace vestrel {
 
 namespace {
 
+// Grows by the step, or by half the size once that is more: a fixed step alone would move the whole
+// store again every few thousand records of a large scan.
 template <typename T>
 void append_stepped(std::vector<T>& v, T item, size_t step) {
-  if (v.size() % step == 0) v.reserve(v.size() + step);
+  if (v.size() == v.capacity()) v.reserve(v.size() + std::max(step, v.size() / 2));
   v.push_back(std::move(item));
 }
 

@@ -42,7 +42,7 @@ struct FolderInfo {
   uint8_t Deleted = 0;
 };
 
-// Appends with the store's growth step of 5000 records (folder lists: 1000).
+// Appends, growing by 5000 records (folder lists: 1000) or by half the size once that is more.
 void append_file(std::vector<FileInfo>& files, FileInfo record);
 void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder);
 

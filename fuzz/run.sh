@@ -3,6 +3,7 @@
 #   fuzz/run.sh [-t SECONDS | -n RUNS] [TARGET...]
 # Targets: fat_volume ntfs_volume lznt1 ntfs_runs version_info (default: all). Default: -t 300.
 # Build and corpora live in build-fuzz/ (git-ignored); crashes are written to build-fuzz/findings/<target>/.
+# VESTREL_FUZZ_TIMEOUT: seconds after which one input counts as a hang (default 1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESTREL_FUZZ_BUILD:-$root/build-fuzz}
@@ -60,7 +61,7 @@ for t in "${targets[@]}"; do
   case $t in *_volume) max_len=1048576 ;; lznt1) max_len=70000 ;; esac
   echo "== $t ${limit[*]}"
   "$build/fuzz/fuzz_$t" "$corpus" "$seeds/$t" "${limit[@]}" -max_len=$max_len \
-    -timeout=1 -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
+    -timeout="${VESTREL_FUZZ_TIMEOUT:-1}" -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
     >"$build/$t.log" 2>&1 || echo "$t: stopped with a finding, see $build/$t.log"
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs" "$build/$t.log" || tail -5 "$build/$t.log"
 done

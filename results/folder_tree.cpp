@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "results/ansi_text.h"
@@ -88,11 +89,18 @@ void finish_folder_tree(AppState& state) {
   sort_tree(state.FolderTree);
 }
 
-bool filter_match(const TCustomFilter& filter, const FileInfo& rec) {
+namespace {
+
+// filter_match with the filter's name text already upper-cased, so a view rebuild does it once.
+bool passes(const TCustomFilter& filter, std::string_view upper_text, const FileInfo& rec) {
   if (filter.NameOn) {
     // An empty text is found nowhere: the test then lets no file pass.
-    if (filter.NameText.empty()) return false;
-    if (upper_ascii(rec.Name).find(upper_ascii(filter.NameText)) == std::string::npos) return false;
+    if (upper_text.empty()) return false;
+    auto same = [](char name_char, char text_char) {
+      return (name_char >= 'a' && name_char <= 'z' ? static_cast<char>(name_char - 'a' + 'A') : name_char) == text_char;
+    };
+    if (std::search(rec.Name.begin(), rec.Name.end(), upper_text.begin(), upper_text.end(), same) == rec.Name.end())
+      return false;
   }
   if (filter.DateOn) {
     DateTime d = filter.DateKind == 0 ? rec.Modified : rec.Created;
@@ -102,12 +110,19 @@ bool filter_match(const TCustomFilter& filter, const FileInfo& rec) {
   return true;
 }
 
+}  // namespace
+
+bool filter_match(const TCustomFilter& filter, const FileInfo& rec) {
+  return passes(filter, upper_ascii(filter.NameText), rec);
+}
+
 void set_folder_filter(AppState& state, int32_t folder_id, char letter, uint16_t type_row) {
   state.View = {folder_id, letter, type_row};
   state.Visible.clear();
+  const std::string upper_text = upper_ascii(state.Filter.NameText);
   for (size_t i = 0; i < state.Files.size(); ++i) {
     const FileInfo& rec = state.Files[i];
-    if (rec.Name.empty() || !filter_match(state.Filter, rec)) continue;
+    if (rec.Name.empty() || !passes(state.Filter, upper_text, rec)) continue;
     if (folder_id != 0) {
       if (rec.ParentRecord != static_cast<uint32_t>(folder_id) || rec.DriveLetter != letter) continue;
     } else if (type_row != 0 && rec.TypeIndex != type_row) {

@@ -1,8 +1,12 @@
 #include "results/sorting.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "app/app_state.h"
+#include "results/ansi_text.h"
 #include "results/folder_tree.h"
 #include "results/quick_sort.h"
 
@@ -10,38 +14,61 @@ namespace vestrel {
 
 namespace {
 
-// a-z case ignored, then unsigned bytes; a prefix comes first.
-bool text_before(const std::string& a, const std::string& b) {
-  auto up = [](char c) { return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); };
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i)
-    if (up(a[i]) != up(b[i])) return up(a[i]) < up(b[i]);
-  return a.size() < b.size();
-}
-
+// The quicksort runs over record positions, so a swap moves four bytes and each name is upper-cased once;
+// the comparisons and swaps are those of sorting the records themselves, which gives the same order.
 template <typename Before>
 void sort_all(std::vector<FileInfo>& files, Before before) {
-  quick_sort(files, 0, static_cast<int>(files.size()) - 1, before);
+  std::vector<int32_t> order(files.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int32_t>(i);
+  quick_sort(order, 0, static_cast<int>(order.size()) - 1, before);
+  // Moves each record once, cycle by cycle; a position already placed points to itself.
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == static_cast<int32_t>(i)) continue;
+    FileInfo held = std::move(files[i]);
+    size_t at = i;
+    while (static_cast<size_t>(order[at]) != i) {
+      const size_t from = static_cast<size_t>(order[at]);
+      files[at] = std::move(files[from]);
+      order[at] = static_cast<int32_t>(at);
+      at = from;
+    }
+    files[at] = std::move(held);
+    order[at] = static_cast<int32_t>(at);
+  }
+}
+
+// a-z case ignored, then unsigned bytes (as std::string compares), a prefix first.
+template <typename Text>
+void sort_by_text(std::vector<FileInfo>& files, Text text) {
+  std::vector<std::string> keys;
+  keys.reserve(files.size());
+  for (const FileInfo& f : files) keys.push_back(upper_ascii(text(f)));
+  sort_all(files, [&keys](int32_t a, int32_t b) { return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)]; });
 }
 
 }  // namespace
 
 void sort_store(std::vector<FileInfo>& files, int key) {
+  auto by = [&files](auto field_before) {
+    sort_all(files, [&files, field_before](int32_t a, int32_t b) {
+      return field_before(files[static_cast<size_t>(a)], files[static_cast<size_t>(b)]);
+    });
+  };
   switch (key) {
     case kSortNone:
-      return sort_all(files, [](const FileInfo& a, const FileInfo& b) { return a.RecordNo < b.RecordNo; });
+      return by([](const FileInfo& a, const FileInfo& b) { return a.RecordNo < b.RecordNo; });
     case kSortName:
-      return sort_all(files, [](const FileInfo& a, const FileInfo& b) { return text_before(a.Name, b.Name); });
+      return sort_by_text(files, [](const FileInfo& f) -> const std::string& { return f.Name; });
     case kSortPath:
-      return sort_all(files, [](const FileInfo& a, const FileInfo& b) { return text_before(a.Path, b.Path); });
+      return sort_by_text(files, [](const FileInfo& f) -> const std::string& { return f.Path; });
     case kSortStatus:
-      return sort_all(files, [](const FileInfo& a, const FileInfo& b) { return a.Status > b.Status; });
+      return by([](const FileInfo& a, const FileInfo& b) { return a.Status > b.Status; });
     case kSortSize:
-      return sort_all(files, [](const FileInfo& a, const FileInfo& b) { return a.Size > b.Size; });
+      return by([](const FileInfo& a, const FileInfo& b) { return a.Size > b.Size; });
     case kSortCreated:
-      return sort_all(files, [](const FileInfo& a, const FileInfo& b) { return a.Created > b.Created; });
+      return by([](const FileInfo& a, const FileInfo& b) { return a.Created > b.Created; });
     case kSortModified:
-      return sort_all(files, [](const FileInfo& a, const FileInfo& b) { return a.Modified > b.Modified; });
+      return by([](const FileInfo& a, const FileInfo& b) { return a.Modified > b.Modified; });
     default:
       return;
   }

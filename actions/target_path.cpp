@@ -1,7 +1,11 @@
 #include "actions/target_path.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace vestrel {
 
@@ -9,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path resolved(const std::string& path) {
+fs::path resolve_now(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
   if (ec) return {};
@@ -17,9 +21,41 @@ fs::path resolved(const std::string& path) {
   return p.has_filename() ? p : p.parent_path();
 }
 
-bool exists_no_follow(const fs::path& p) {
+// Folders resolved before, each with the folder it resolved to: an undelete asks for the same few
+// folders for every file. An entry is used only while the name still leads to that same folder.
+struct ResolvedFolder {
+  fs::path Path;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+constexpr size_t kMaxResolvedFolders = 1024;
+thread_local std::unordered_map<std::string, ResolvedFolder> resolved_folders;
+
+fs::path resolved(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return resolve_now(path);
+  auto found = resolved_folders.find(path);
+  if (found != resolved_folders.end() && found->second.Device == st.st_dev && found->second.Inode == st.st_ino)
+    return found->second.Path;
+  fs::path p = resolve_now(path);
+  if (p.empty()) return p;
+  if (resolved_folders.size() >= kMaxResolvedFolders) resolved_folders.clear();
+  resolved_folders[path] = {p, st.st_dev, st.st_ino};
+  return p;
+}
+
+bool below(const fs::path& base, const fs::path& p) {
+  if (base.empty() || p.empty()) return false;
+  const fs::path rel = p.lexically_relative(base);
+  return !rel.empty() && rel != "." && *rel.begin() != "..";
+}
+
+// missing: nothing, not even a dangling link, has this name (the lookup itself succeeded up to it).
+bool exists_no_follow(const fs::path& p, bool& missing) {
   std::error_code ec;
-  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+  const bool exists = fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+  missing = ec == std::errc::no_such_file_or_directory;
+  return exists;
 }
 
 }  // namespace
@@ -60,17 +96,19 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
   const std::string stem = has_ext ? safe.substr(0, dot) : safe;
   const std::string ext = has_ext ? safe.substr(dot) : std::string();
   fs::path path = fs::path(folder) / safe;
-  for (int n = 2; exists_no_follow(path); ++n) path = fs::path(folder) / (stem + " (" + std::to_string(n) + ")" + ext);
-  if (!lies_below(folder, path.string())) return {};
+  std::string last = safe;
+  bool missing = false;
+  for (int n = 2; exists_no_follow(path, missing); ++n) {
+    last = stem + " (" + std::to_string(n) + ")" + ext;
+    path = fs::path(folder) / last;
+  }
+  // A name that is not there resolves to the folder's resolution plus the name.
+  const fs::path base = resolved(folder);
+  const fs::path p = missing && !base.empty() ? base / last : resolved(path.string());
+  if (!below(base, p)) return {};
   return path.string();
 }
 
-bool lies_below(const std::string& folder, const std::string& path) {
-  const fs::path base = resolved(folder);
-  const fs::path p = resolved(path);
-  if (base.empty() || p.empty()) return false;
-  const fs::path rel = p.lexically_relative(base);
-  return !rel.empty() && rel != "." && *rel.begin() != "..";
-}
+bool lies_below(const std::string& folder, const std::string& path) { return below(resolved(folder), resolved(path)); }
 
 }  // namespace vestrel

@@ -15,6 +15,9 @@ namespace {
 constexpr uint64_t kMaxAttributeBytes = 256u << 20;  // bound of a whole attribute read into memory
 constexpr uint64_t kReadPiece = 1u << 20;
 constexpr size_t kMaxMftExtensions = 4096;
+constexpr uint32_t kPieceSectors = (1u << 20) / 512;  // one read-ahead piece of the master file table
+// Records this close after the previous one mean a walk in record order: read ahead from then on.
+constexpr int64_t kInOrderGap = 16;
 
 bool has_signature(const uint8_t* record) { return std::memcmp(record, "FILE", 4) == 0; }
 
@@ -26,6 +29,8 @@ bool NtfsVolume::Open(AppState& state, const DriveInfo& drive, Access access) {
   reader->ReadBytes(512, NtfsBootSector, 0);
   // A window always holds at least one cluster.
   if (state.BufferSectors < NtfsBootSector[13]) reader = state.open_buffer(drive, NtfsBootSector[13], access);
+  state_ = &state;
+  drive_ = &drive;
   return Open(std::move(reader));
 }
 
@@ -43,6 +48,7 @@ bool NtfsVolume::LoadMFT() {
   if (geo_.RecordSize == 0) return false;
   RecordSize = geo_.RecordSize;
   MftRecord.assign(RecordSize, 0);
+  piece_extent_ = nullptr;
   CurrentBuffer->ReadBytes(RecordSize, MftRecord.data(), geo_.MftLcn * geo_.ClusterBytes);
   if (!has_signature(MftRecord.data()) || !ApplyFixups(MftRecord.data(), MftRecord.size())) return false;
   Attr data = FindAttribute(MftRecord, kAttrData);
@@ -102,6 +108,14 @@ bool NtfsVolume::ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, in
   int64_t lcn = 0, remaining = 0;
   if (!extent || !MapVCN(extent, lcn, remaining, vcn)) return false;
   entry_cluster = lcn;
+  const uint32_t record_clusters = geo_.ClustersPerRecord;
+  const uint32_t clusters_per = geo_.ClusterBytes / RecordSize;
+  const uint32_t record_index = clusters_per >= 2 ? static_cast<uint32_t>(number) & (clusters_per - 1) : 0;
+  if (size_t{record_index} * RecordSize + RecordSize <= size_t{record_clusters} * geo_.ClusterBytes &&
+      ReadAheadRecord(number, vcn, extent, record_index * RecordSize, buffer)) {
+    entry_offset = static_cast<int32_t>(record_index * RecordSize);
+    return true;
+  }
   std::vector<uint8_t> scratch(size_t{geo_.ClustersPerRecord} * geo_.ClusterBytes, 0);
   // The clusters of one record may lie in two extents.
   for (uint32_t done = 0; done < geo_.ClustersPerRecord;) {
@@ -126,25 +140,76 @@ bool NtfsVolume::ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, in
   return has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size());
 }
 
+bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent, uint32_t entry_offset,
+                                 std::vector<uint8_t>& buffer) {
+  const int64_t previous = last_number_;
+  last_number_ = number;
+  if (!in_order_) {
+    if (previous < 0 || number <= previous || number - previous > kInOrderGap || !state_) return false;
+    in_order_ = true;
+  }
+  const uint64_t record_clusters = geo_.ClustersPerRecord;
+  // A record split over two extents is read alone.
+  if (vcn + static_cast<int64_t>(record_clusters) - 1 > extent.last_vcn()) return false;
+  const bool inside = piece_extent_ == extent.p && vcn >= piece_vcn_ &&
+                      static_cast<uint64_t>(vcn - piece_vcn_) + record_clusters <= piece_clusters_;
+  if (!inside) {
+    // Look-ups behind the piece (folders, the bitmap) leave it for the walk.
+    if (piece_extent_ == extent.p && vcn < piece_vcn_) return false;
+    if (!piece_reader_) {
+      piece_reader_ = state_->open_buffer(*drive_, kPieceSectors);
+      if (piece_reader_->InitError != 0) {
+        piece_reader_.reset();
+        in_order_ = false;
+        state_ = nullptr;
+        return false;
+      }
+    }
+    const uint64_t mft_end = (uint64_t{RecordCount} + 1) * RecordSize;
+    const uint64_t mft_clusters = (mft_end + geo_.ClusterBytes - 1) / geo_.ClusterBytes;
+    uint64_t clusters = std::max<uint64_t>(uint64_t{kPieceSectors} * 512 / geo_.ClusterBytes, record_clusters);
+    clusters = std::min<uint64_t>(clusters, static_cast<uint64_t>(extent.last_vcn() - vcn + 1));
+    if (static_cast<uint64_t>(vcn) < mft_clusters)
+      clusters = std::min(clusters, std::max<uint64_t>(mft_clusters - static_cast<uint64_t>(vcn), record_clusters));
+    piece_.assign(clusters * geo_.ClusterBytes, 0);
+    ReadAttributeClustersFrom(*piece_reader_, extent, clusters, piece_.data(), vcn);
+    piece_extent_ = extent.p;
+    piece_vcn_ = vcn;
+    piece_clusters_ = clusters;
+  }
+  const uint8_t* at = piece_.data() + static_cast<size_t>(vcn - piece_vcn_) * geo_.ClusterBytes + entry_offset;
+  buffer.assign(at, at + RecordSize);
+  return has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size());
+}
+
 void NtfsVolume::ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn) {
+  ReadClustersFrom(*CurrentBuffer, count, dest, lcn);
+}
+
+void NtfsVolume::ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn) {
   const uint64_t cluster = geo_.ClusterBytes;
   std::memset(dest, 0, count * cluster);
   const int64_t first = std::max<int64_t>(lcn, 0);
   const int64_t last = std::min<int64_t>(lcn + static_cast<int64_t>(count), geo_.ClusterCount);
   for (int64_t c = first; c < last;) {
     const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(last - c), std::max<uint64_t>(1, kReadPiece / cluster));
-    CurrentBuffer->ReadBytes(static_cast<uint32_t>(n * cluster), dest + (c - lcn) * cluster, c * cluster);
+    reader.ReadBytes(static_cast<uint32_t>(n * cluster), dest + (c - lcn) * cluster, c * cluster);
     c += static_cast<int64_t>(n);
   }
 }
 
 void NtfsVolume::ReadAttributeClusters(const Attr& a, uint64_t count, uint8_t* dest, int64_t vcn) {
+  ReadAttributeClustersFrom(*CurrentBuffer, a, count, dest, vcn);
+}
+
+void NtfsVolume::ReadAttributeClustersFrom(TBuffer& reader, const Attr& a, uint64_t count, uint8_t* dest,
+                                           int64_t vcn) {
   while (count > 0) {
     int64_t lcn = 0, remaining = 0;
     if (!MapVCN(a, lcn, remaining, vcn) || remaining <= 0) return;
     const uint64_t n = std::min<uint64_t>(count, static_cast<uint64_t>(remaining));
     if (lcn != 0)
-      ReadClusters(n, dest, lcn);
+      ReadClustersFrom(reader, n, dest, lcn);
     else
       std::memset(dest, 0, n * geo_.ClusterBytes);
     dest += n * geo_.ClusterBytes;

@@ -55,6 +55,13 @@ class NtfsVolume {
 
  private:
   bool LoadBitmapWindow(int64_t c);
+  // The record from the read-ahead piece of the master file table, refilled when a walk in record
+  // order moves past it. False when the piece cannot serve it or it does not read as a valid record:
+  // the caller then reads it alone, as a random look-up does.
+  bool ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent, uint32_t entry_offset,
+                       std::vector<uint8_t>& buffer);
+  void ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn);
+  void ReadAttributeClustersFrom(TBuffer& reader, const Attr& attribute, uint64_t count, uint8_t* dest, int64_t vcn);
   // The master file table's data extent that covers vcn: base record or extension record.
   Attr MftExtent(int64_t vcn) const;
   void LoadMftExtensions();
@@ -65,6 +72,18 @@ class NtfsVolume {
   bool window_valid_ = false;
   // Data attributes of the master file table held in extension records, each a copy of the attribute.
   std::vector<std::vector<uint8_t>> mft_extensions_;
+
+  // Read-ahead for walks in record order: a reader with a large window, opened at the first such walk,
+  // and the piece of master-file-table clusters it read last (from one extent).
+  AppState* state_ = nullptr;
+  const DriveInfo* drive_ = nullptr;
+  std::unique_ptr<TBuffer> piece_reader_;
+  bool in_order_ = false;
+  int64_t last_number_ = -1;
+  std::vector<uint8_t> piece_;
+  const uint8_t* piece_extent_ = nullptr;
+  int64_t piece_vcn_ = 0;
+  uint64_t piece_clusters_ = 0;
 };
 
 }  // namespace vestrel

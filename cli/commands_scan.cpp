@@ -46,10 +46,10 @@ int run_scan(const ScanOptions& o) {
   AppState& state = session.state();
   if (o.Sorted) sort_store(state.Files, o.SortKey);
   select_files(state, make_selection(o.Select));
-  std::vector<ResultRow> rows;
+  RowWriter rows(std::cout, o.Format);
   for (const FileInfo& rec : state.Files)
-    if (rec.Checked && !rec.Name.empty()) rows.push_back(result_row(state, rec));
-  write_rows(std::cout, rows, o.Format);
+    if (rec.Checked && !rec.Name.empty()) rows.add(result_row(state, rec));
+  rows.finish();
   std::cout.flush();
   return session.finish_code(std::cout.good());
 }

@@ -31,39 +31,36 @@ size_t display_width(const std::string& s) {
   return width;
 }
 
-void write_csv(std::ostream& out, const std::vector<ResultRow>& rows) {
-  auto line = [&out](const std::vector<std::string>& cells) {
-    for (size_t i = 0; i < cells.size(); ++i) out << (i ? "," : "") << csv_field(cells[i]);
-    out << "\r\n";
-  };
-  line(result_columns());
-  for (const ResultRow& r : rows) line(fields(r));
+void csv_line(std::ostream& out, const std::vector<std::string>& cells) {
+  for (size_t i = 0; i < cells.size(); ++i) out << (i ? "," : "") << csv_field(cells[i]);
+  out << "\r\n";
 }
 
-void write_json(std::ostream& out, const std::vector<ResultRow>& rows) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const ResultRow& r : rows) {
-    list.push_back({{"drive", r.Drive},
-                    {"fs", r.FileSystem},
-                    {"record", r.Record},
-                    {"name", r.Name},
-                    {"path", r.Path},
-                    {"status", r.Status},
-                    {"status_text", r.StatusText},
-                    {"size", r.Size},
-                    {"created", r.Created},
-                    {"modified", r.Modified},
-                    {"type", r.Type}});
-  }
+// One row as an element of the JSON list, indented as a dump of the whole list would indent it.
+void json_element(std::ostream& out, const ResultRow& r, bool first) {
+  const nlohmann::ordered_json row = {{"drive", r.Drive},
+                                      {"fs", r.FileSystem},
+                                      {"record", r.Record},
+                                      {"name", r.Name},
+                                      {"path", r.Path},
+                                      {"status", r.Status},
+                                      {"status_text", r.StatusText},
+                                      {"size", r.Size},
+                                      {"created", r.Created},
+                                      {"modified", r.Modified},
+                                      {"type", r.Type}};
   // Names from a disk may hold bytes that are not UTF-8; they are replaced rather than failing the run.
-  out << list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+  const std::string text = row.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  std::string indented = first ? "[\n  " : ",\n  ";
+  for (char c : text) {
+    indented += c;
+    if (c == '\n') indented += "  ";
+  }
+  out << indented;
 }
 
-void write_table(std::ostream& out, const std::vector<ResultRow>& rows) {
+void write_table(std::ostream& out, const std::vector<std::vector<std::string>>& cells) {
   const std::vector<std::string>& head = result_columns();
-  std::vector<std::vector<std::string>> cells;
-  cells.push_back(head);
-  for (const ResultRow& r : rows) cells.push_back(fields(r));
   std::vector<size_t> width(head.size(), 0);
   for (const auto& row : cells)
     for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], display_width(row[i]));
@@ -88,11 +85,25 @@ const std::vector<std::string>& result_columns() {
   return columns;
 }
 
-void write_rows(std::ostream& out, const std::vector<ResultRow>& rows, OutputFormat format) {
-  switch (format) {
-    case OutputFormat::Csv: write_csv(out, rows); break;
-    case OutputFormat::Json: write_json(out, rows); break;
-    case OutputFormat::Table: write_table(out, rows); break;
+RowWriter::RowWriter(std::ostream& out, OutputFormat format) : out_(out), format_(format) {
+  if (format_ == OutputFormat::Csv) csv_line(out_, result_columns());
+  if (format_ == OutputFormat::Table) table_.push_back(result_columns());
+}
+
+void RowWriter::add(const ResultRow& row) {
+  switch (format_) {
+    case OutputFormat::Csv: csv_line(out_, fields(row)); break;
+    case OutputFormat::Json: json_element(out_, row, count_ == 0); break;
+    case OutputFormat::Table: table_.push_back(fields(row)); break;
+  }
+  ++count_;
+}
+
+void RowWriter::finish() {
+  switch (format_) {
+    case OutputFormat::Csv: break;
+    case OutputFormat::Json: out_ << (count_ == 0 ? "[]\n" : "\n]\n"); break;
+    case OutputFormat::Table: write_table(out_, table_); break;
   }
 }
 

@@ -28,7 +28,20 @@ const std::vector<std::string>& result_columns();
 
 enum class OutputFormat { Table, Csv, Json };
 
-void write_rows(std::ostream& out, const std::vector<ResultRow>& rows, OutputFormat format);
+// Writes rows as they are produced: CSV and JSON at once, the table (its columns as wide as their
+// widest cell) at finish.
+class RowWriter {
+ public:
+  RowWriter(std::ostream& out, OutputFormat format);
+  void add(const ResultRow& row);
+  void finish();
+
+ private:
+  std::ostream& out_;
+  OutputFormat format_;
+  size_t count_ = 0;
+  std::vector<std::vector<std::string>> table_;
+};
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& text);

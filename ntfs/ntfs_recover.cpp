@@ -31,7 +31,7 @@ class NtfsRecovery {
     const uint32_t unit = cu >= 1 && cu <= 8 ? 1u << cu : kDefaultUnitClusters;
     std::vector<uint8_t> cluster(cluster_);
     int64_t vcn = 0;
-    uint32_t left = static_cast<uint32_t>(d.last_vcn() + 1);
+    uint32_t left = static_cast<uint32_t>(static_cast<uint64_t>(d.last_vcn()) + 1);
     while (left > 0 && !state_.StopRequested && written_ < size_ && !failed_) {
       int64_t lcn = 0, remaining = 0;
       if (!MapVCN(d, lcn, remaining, vcn) || remaining <= 0) break;

@@ -32,9 +32,7 @@ void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
     return;
   }
   const std::vector<uint8_t> in_use = volume.ReadAttribute(bitmap_attr);
-  Attr data = FindAttribute(volume.MftRecord, kAttrData);
-  const uint32_t count = data ? DataSize(data) / volume.RecordSize : 0;
-  volume.RecordCount = count;
+  const uint32_t count = volume.RecordCount;
   host.set_progress_max(count);
   host.set_progress_position(0);
 
@@ -102,7 +100,7 @@ int8_t RecordStatus(NtfsVolume& volume, const std::vector<uint8_t>& record) {
   if (d.flags() & kAttrFlagEncrypted) return kStatusEncrypted;
   uint64_t free = 0, used = 0;
   int64_t vcn = 0;
-  uint32_t left = static_cast<uint32_t>(d.last_vcn() + 1);
+  uint32_t left = static_cast<uint32_t>(static_cast<uint64_t>(d.last_vcn()) + 1);
   while (left > 0) {
     int64_t lcn = 0, remaining = 0;
     if (!MapVCN(d, lcn, remaining, vcn) || remaining <= 0) break;

@@ -39,6 +39,8 @@ bool NtfsVolume::Open(std::unique_ptr<TBuffer> reader) {
   if (CurrentBuffer->InitError != 0) return false;
   CurrentBuffer->ReadBytes(512, NtfsBootSector, 0);
   if (!ParseGeometry(NtfsBootSector, geo_)) return true;  // LoadMFT then fails
+  // Clusters past the device's end hold nothing, whatever the boot sector claims.
+  geo_.ClusterCount = std::min(geo_.ClusterCount, CurrentBuffer->DeviceBytes() / geo_.ClusterBytes);
   BitmapWindowStart = geo_.ClusterCount;
   BitmapWindow.assign(size_t{small_buffer_sectors_} * geo_.ClusterBytes, 0);
   return true;
@@ -52,7 +54,10 @@ bool NtfsVolume::LoadMFT() {
   CurrentBuffer->ReadBytes(RecordSize, MftRecord.data(), geo_.MftLcn * geo_.ClusterBytes);
   if (!has_signature(MftRecord.data()) || !ApplyFixups(MftRecord.data(), MftRecord.size())) return false;
   Attr data = FindAttribute(MftRecord, kAttrData);
-  RecordCount = data ? DataSize(data) / RecordSize : 0;
+  // No more records than the device can hold, whatever the table's size claims.
+  RecordCount = data ? static_cast<uint32_t>(std::min<uint64_t>(DataSize(data), CurrentBuffer->DeviceBytes()) /
+                                             RecordSize)
+                     : 0;
   LoadMftExtensions();
   return true;
 }

@@ -24,6 +24,8 @@ class TBuffer {
   int64_t WriteSectors(uint16_t count, const void* data, int64_t start_sector);
   // Copies count bytes of the volume at offset into dest through the window: count, or 0 when nothing could be read.
   int64_t ReadBytes(uint32_t count, void* dest, int64_t offset);
+  // What the device really holds, whatever the boot sector claims: no volume data lies past it.
+  int64_t DeviceBytes() const { return device_ ? device_->size() : 0; }
 
   int32_t InitError = 0;  // 0 ready, 1 sectors per cluster is 0, 2 sector 0 unreadable
   std::string Drive;

@@ -112,5 +112,21 @@ TEST(NtfsHostileVolumes, MftBitmapShorterThanTheTable) {
   for (size_t i = 0; i < whole.st.Files.size(); ++i) EXPECT_EQ(cut.st.Files[i].Name, whole.st.Files[i].Name);
 }
 
+// A master file table whose data size claims four billion bytes of records on an 8 MiB volume: the
+// scan walks no more records than the device can hold and finds the same files.
+TEST(NtfsHostileVolumes, TableClaimsMoreRecordsThanTheDeviceHolds) {
+  const std::string image = fixture_copy("ntfs");
+  GuardedSession whole({image});
+  whole.scan();
+  const int64_t data = attribute_at(image, kMftAt, kAttrData);
+  ASSERT_GE(data, 0);
+  patch_image(image, data + 48, le_bytes(0xFFFFFC00u, 8));
+  GuardedSession claimed({image});
+  claimed.scan();
+  EXPECT_LE(claimed.host.ProgressMax, static_cast<int64_t>(std::filesystem::file_size(image) / 1024));
+  ASSERT_EQ(claimed.st.Files.size(), whole.st.Files.size());
+  for (size_t i = 0; i < whole.st.Files.size(); ++i) EXPECT_EQ(claimed.st.Files[i].Name, whole.st.Files[i].Name);
+}
+
 }  // namespace
 }  // namespace vestrel::test

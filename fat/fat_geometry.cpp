@@ -17,9 +17,7 @@ bool FatVolume::Open(Access access) {
     return false;
   }
   // The device's own size bounds every cluster, whatever the boot sector and the drive table claim.
-  int error = 0;
-  std::unique_ptr<Device> device = state_.OpenDevice(drive_.Source, Access::ReadOnly, error);
-  volume_bytes_ = device ? device->size() : 0;
+  volume_bytes_ = CurrentBuffer->DeviceBytes();
 
   const uint64_t data_start = uint64_t(DataStartSector()) * BytesPerSector();
   uint64_t last = ClusterCount() + 1;

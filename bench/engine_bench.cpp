@@ -18,17 +18,6 @@ namespace {
 constexpr int kRecords = 1000000;
 constexpr int kFolders = 2000;
 
-class QuietHost : public Host {
- public:
-  void append_log(const std::string&) override {}
-  void show_message(MessageKind, const std::string&) override {}
-  bool ask_yes_no(const std::string&) override { return false; }
-  std::string ask_save_path(const std::string&) override { return {}; }
-  void set_file_count_text(const std::string&) override {}
-  void set_progress_max(int64_t) override {}
-  void set_progress_position(int64_t) override {}
-  void pump_messages() override {}
-};
 
 // Records as a scan of a large NTFS volume leaves them: mixed-case names with common extensions,
 // a few thousand folders, sizes and dates spread out, a few records in error or wiped.

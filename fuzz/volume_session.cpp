@@ -17,18 +17,6 @@ namespace vestrel::fuzz {
 
 namespace {
 
-class QuietHost : public Host {
- public:
-  void append_log(const std::string&) override {}
-  void show_message(MessageKind, const std::string&) override {}
-  bool ask_yes_no(const std::string&) override { return false; }
-  std::string ask_save_path(const std::string&) override { return {}; }
-  void set_file_count_text(const std::string&) override {}
-  void set_progress_max(int64_t) override {}
-  void set_progress_position(int64_t) override {}
-  void pump_messages() override {}
-};
-
 // The window [Offset, Offset + Length) of the input, as the file binding gives a partition.
 class SourceWindow : public Device {
  public:

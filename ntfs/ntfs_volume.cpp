@@ -47,7 +47,8 @@ bool NtfsVolume::Open(std::unique_ptr<TBuffer> reader) {
 }
 
 bool NtfsVolume::LoadMFT() {
-  if (geo_.RecordSize == 0) return false;
+  // The cluster count is bounded by the device, so a table past it cannot be read.
+  if (geo_.RecordSize == 0 || geo_.MftLcn >= geo_.ClusterCount) return false;
   RecordSize = geo_.RecordSize;
   MftRecord.assign(RecordSize, 0);
   piece_extent_ = nullptr;

@@ -23,12 +23,14 @@ void put(std::vector<uint8_t>& b, size_t at, uint64_t v, int count) {
   for (int i = 0; i < count; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-std::vector<uint8_t> ntfs_boot_sector(uint64_t total_sectors) {
+std::vector<uint8_t> ntfs_boot_sector(uint64_t total_sectors, uint64_t mft_cluster = 0) {
   std::vector<uint8_t> b(512, 0);
   std::copy_n("NTFS    ", 8, b.begin() + 3);
   put(b, 11, 512, 2);
   b[13] = 1;
   put(b, 40, total_sectors, 8);
+  put(b, 48, mft_cluster, 8);
+  b[64] = 0xF6;  // 1024-byte file records
   return b;
 }
 
@@ -55,6 +57,8 @@ TEST(FuzzFindings, SmallestInputsEnd) {
   const std::vector<Finding> findings = {
       // volume_probe: sectors x bytes per sector past 2^63 overflowed the listed size.
       {"NTFS sector count near 2^63", ntfs_boot_sector(0x7FFFFFFFFFFFFFFF), "NTFS"},
+      // LoadMFT: an MFT cluster far past the device overflowed its byte offset.
+      {"NTFS MFT cluster past the device", ntfs_boot_sector(0x7FFFFFFFFFFFFFF0, 11046793324281855), "NTFS"},
   };
   for (const Finding& f : findings) {
     SCOPED_TRACE(f.what);

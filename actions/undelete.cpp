@@ -98,13 +98,9 @@ void UndeleteAdvToolButtonClick(AppState& state) {
   if (state.Controls.Running != BusyAction::None) return;
 
   disable_all_u(state);
-  state.SelectedFiles.clear();
+  state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = 0;
-  for (size_t i = 0; i < state.Files.size(); ++i) {
-    if (state.Files[i].Checked != 1) continue;
-    state.WorkTotal += state.Files[i].Size;
-    state.SelectedFiles.push_back(static_cast<int32_t>(i));
-  }
+  for (int32_t index : state.SelectedFiles) state.WorkTotal += state.Files[static_cast<size_t>(index)].Size;
   state.WorkDone = 0;
 
   if (state.WorkTotal <= 0) {

@@ -23,13 +23,8 @@ void WipeAdvToolButtonClick(AppState& state) {
   if (state.Controls.Running != BusyAction::None) return;
 
   disable_all_w(state);
-  state.SelectedFiles.clear();
-  state.WorkTotal = 0;
-  for (size_t i = 0; i < state.Files.size(); ++i) {
-    if (state.Files[i].Checked != 1) continue;
-    ++state.WorkTotal;
-    state.SelectedFiles.push_back(static_cast<int32_t>(i));
-  }
+  state.SelectedFiles = ticked_records(state.Files);
+  state.WorkTotal = static_cast<int64_t>(state.SelectedFiles.size());
   state.WorkDone = 0;
 
   if (state.WorkTotal <= 0) {

@@ -24,6 +24,13 @@ void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder) {
   append_stepped(folders, std::move(folder), 1000);
 }
 
+std::vector<int32_t> ticked_records(const std::vector<FileInfo>& files) {
+  std::vector<int32_t> ticked;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (files[i].Checked == 1) ticked.push_back(static_cast<int32_t>(i));
+  return ticked;
+}
+
 int status_text_number(int status) {
   if (status == 100) return 50;
   if (status >= 67 && status <= 99) return 49;

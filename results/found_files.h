@@ -46,6 +46,9 @@ struct FolderInfo {
 void append_file(std::vector<FileInfo>& files, FileInfo record);
 void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder);
 
+// Store indices of the ticked records, in store order.
+std::vector<int32_t> ticked_records(const std::vector<FileInfo>& files);
+
 // Interface text number of a status code's word, or -1 when the code has none.
 int status_text_number(int status);
 // The status word in the language with this base; empty for codes without one.

@@ -87,9 +87,11 @@ uint32_t FatVolume::NextCluster(uint32_t cluster, bool deleted_dir) {
 }
 
 uint32_t FatVolume::NextFreeCluster(uint32_t cluster, uint32_t limit) {
-  uint64_t c = uint64_t{cluster} + 1;
-  while (ReadFatEntry(*ProbeBuffer, c) != 0 && c < limit) ++c;
-  return c < limit ? static_cast<uint32_t>(c) : 0;
+  // Entries past the last cluster read as in use, so the search ends there.
+  const uint64_t end = std::min<uint64_t>(limit, uint64_t{last_cluster_} + 1);
+  for (uint64_t c = uint64_t{cluster} + 1; c < end; ++c)
+    if (ReadFatEntry(*ProbeBuffer, c) == 0) return static_cast<uint32_t>(c);
+  return 0;
 }
 
 }  // namespace vestrel

@@ -43,6 +43,7 @@ class FatVolume {
   uint32_t ReadFatEntry(TBuffer& reader, uint64_t cluster);
   // Through ChainBuffer, or ProbeBuffer when the operation has no ChainBuffer.
   uint32_t NextCluster(uint32_t cluster, bool deleted_dir);
+  // The first cluster after cluster and below limit whose entry is free (through ProbeBuffer); 0 if none.
   uint32_t NextFreeCluster(uint32_t cluster, uint32_t limit);
   uint32_t EndMarker() const { return IsFat32() ? 0x0FFFFFF8u : 0xFFF8u; }
   bool IsChainEnd(uint32_t value) const;

@@ -32,6 +32,7 @@ int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_
   std::vector<uint8_t> cluster(vol.ClusterBytes());
   const uint64_t clusters = vol.ClusterCount();
   const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(clusters, UINT32_MAX));
+  bool free_left = true;
   // Nothing outside the data area is taken, not even as the first cluster.
   while (vol.IsDataCluster(c)) {
     state.pump();
@@ -43,8 +44,13 @@ int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_
       state.host.set_progress_position(
           int64_t(std::nearbyint(double(state.WorkDone) / double(state.WorkTotal) * 100)));
     written += k;
-    uint32_t next = vol.NextFreeCluster(c, limit);
-    if (next < 2) next = uint64_t{c} + 1 < clusters ? c + 1 : 0;
+    // Once no free cluster lies past c, none lies past any later cluster: the table is not searched
+    // again (on a full volume that search made the recovery quadratic in its cluster count).
+    uint32_t next = free_left ? vol.NextFreeCluster(c, limit) : 0;
+    if (next < 2) {
+      free_left = false;
+      next = uint64_t{c} + 1 < clusters ? c + 1 : 0;
+    }
     ++counter;
     const bool chain_end = vol.IsFat32() ? next >= 0x0FFFFFF8 : next >= 0xFFFF;
     if (chain_end || written >= record.Size || next < 2 || state.StopRequested) break;

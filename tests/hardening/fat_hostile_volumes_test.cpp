@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "actions/undelete.h"
 #include "tests/hardening/guarded_source.h"
 
 namespace vestrel::test {
@@ -84,6 +85,42 @@ TEST(FatHostileVolumes, SizeNearFourGiB) {
     EXPECT_GE(bytes, 204800u);
     EXPECT_LE(bytes, read_file(image).size());
   }
+}
+
+// A deleted file on a volume with no free cluster after its first one: the recovery goes on cluster
+// by cluster to the volume's end in one pass over the volume, not one pass over the table for every
+// cluster it takes.
+TEST(FatHostileVolumes, FullVolumeAfterTheFileIsReadInOnePass) {
+  const std::string image = fixture_copy("fat16");
+  int64_t entry = -1;
+  uint32_t first = 0;
+  {
+    GuardedSession probe({image});
+    probe.scan();
+    const FileInfo* f = probe.find("many-clusters.txt");
+    ASSERT_NE(f, nullptr);
+    entry = find_deleted_entry(read_file(image), *f);
+    first = uint32_t(f->FirstCluster);
+  }
+  ASSERT_GE(entry, 0);
+  patch_image(image, entry + 28, le_bytes(0xFFFFFFFF, 4));
+  const std::vector<uint8_t> boot = read_file(image);
+  const int64_t fat = int64_t(boot[14] | boot[15] << 8) * 512;
+  const uint32_t last_cluster = 8144;
+  for (uint32_t c = first + 1; c <= last_cluster; ++c) patch_image(image, fat + 2 * c, {0xFF, 0xFF});
+
+  GuardedSession s({image});
+  s.scan();
+  FileInfo* f = s.find("many-clusters.txt");
+  ASSERT_NE(f, nullptr);
+  const std::string outer = temp_dir();
+  s.st.TargetFolder = outer;
+  f->Checked = 1;
+  s.use->BytesRead = 0;
+  UndeleteAdvToolButtonClick(s.st);
+  const auto bytes = std::filesystem::file_size(outer + "/many-clusters.txt");
+  EXPECT_GE(bytes, (last_cluster - first - 1) * 1024u);
+  EXPECT_LE(s.use->BytesRead, int64_t(bytes) + int64_t{1024} * 1024);
 }
 
 }  // namespace

@@ -18,7 +18,11 @@ class CountingDevice : public Device {
  public:
   CountingDevice(std::unique_ptr<Device> inner, std::shared_ptr<SourceUse> use)
       : inner_(std::move(inner)), use_(std::move(use)) {}
-  int64_t read(void* dest, size_t count, int64_t offset) override { return inner_->read(dest, count, offset); }
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    const int64_t n = inner_->read(dest, count, offset);
+    if (n > 0) use_->BytesRead += n;
+    return n;
+  }
   int64_t write(const void* data, size_t count, int64_t offset) override {
     ++use_->Writes;
     return inner_->write(data, count, offset);

@@ -12,7 +12,8 @@ namespace vestrel::test {
 
 struct SourceUse {
   std::vector<Access> Openings;
-  int64_t Writes = 0;  // write calls on any opened device
+  int64_t Writes = 0;     // write calls on any opened device
+  int64_t BytesRead = 0;  // bytes read from any opened device
 };
 
 struct GuardedSession {

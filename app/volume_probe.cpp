@@ -48,17 +48,25 @@ void probe_fat(Device& device, const uint8_t* bs, VolumeProbe& out) {
       }
     }
   }
-  // Otherwise count the free entries of the first FAT.
-  const uint64_t fat_bytes = (clusters + 2) * width / 8 + 4;
-  std::vector<uint8_t> fat(std::min<uint64_t>(fat_bytes, uint64_t{fat_sectors} * bps));
-  if (device.read(fat.data(), fat.size(), int64_t{reserved} * bps) != static_cast<int64_t>(fat.size())) return;
+  // Otherwise count the free entries of the first FAT, a block at a time: the table's size comes from
+  // the boot sector, not from what the device holds. A block holds whole entries of every width.
+  constexpr uint64_t kBlockBytes = 12 * 16384;
+  const uint64_t table_bytes = std::min<uint64_t>((clusters + 2) * width / 8 + 4, uint64_t{fat_sectors} * bps);
+  const int entry_bytes = width == 32 ? 4 : 2;
+  std::vector<uint8_t> block(std::min(kBlockBytes, table_bytes));
   uint64_t free = 0;
-  for (uint64_t c = 2; c < clusters + 2; ++c) {
-    const uint64_t bit = c * width, at = bit / 8;
-    if (at + (width == 32 ? 4 : 2) > fat.size()) break;
-    uint32_t v = width == 32 ? le32(&fat[at]) & 0x0FFFFFFF : le16(&fat[at]);
-    if (width == 12) v = (bit % 8 ? v >> 4 : v) & 0xFFF;
-    if (v == 0) ++free;
+  uint64_t c = 2;
+  for (uint64_t base = 0; base < table_bytes && c < clusters + 2; base += kBlockBytes) {
+    const uint64_t n = std::min(kBlockBytes, table_bytes - base);
+    if (device.read(block.data(), n, int64_t(reserved) * bps + int64_t(base)) != static_cast<int64_t>(n)) return;
+    for (; c < clusters + 2; ++c) {
+      const uint64_t bit = c * width, at = bit / 8;
+      if (at + entry_bytes > base + n) break;
+      const uint8_t* e = &block[at - base];
+      uint32_t v = width == 32 ? le32(e) & 0x0FFFFFFF : le16(e);
+      if (width == 12) v = (bit % 8 ? v >> 4 : v) & 0xFFF;
+      if (v == 0) ++free;
+    }
   }
   out.FreeBytes = static_cast<int64_t>(free) * cluster_bytes;
 }

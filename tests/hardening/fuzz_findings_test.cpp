@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "actions/undelete.h"
 #include "app/scan_driver.h"
+#include "app/volume_probe.h"
 #include "app/text_table.h"
 #include "tests/support/test_support.h"
 
@@ -64,6 +66,34 @@ TEST(FuzzFindings, SmallestInputsEnd) {
     SCOPED_TRACE(f.what);
     run_finding(f);
   }
+}
+
+// volume_probe: the free count read the whole FAT the boot sector claims in one piece, allocating it
+// first (a 562-byte input asked for 2.9 GB). The table is now read in blocks of bounded size.
+TEST(FuzzFindings, ProbeReadsAClaimedTableInBlocks) {
+  class LargestRead : public MemoryDevice {
+   public:
+    using MemoryDevice::MemoryDevice;
+    int64_t read(void* dest, size_t count, int64_t offset) override {
+      largest = std::max(largest, count);
+      return MemoryDevice::read(dest, count, offset);
+    }
+    size_t largest = 0;
+  };
+  std::vector<uint8_t> b(512, 0);
+  put(b, 11, 512, 2);
+  b[13] = 1;
+  put(b, 14, 32, 2);
+  b[16] = 2;
+  put(b, 32, 0xFFFFFFFF, 4);  // sectors
+  put(b, 36, 262144, 4);      // sectors per FAT: a 128 MiB table on a 512-byte device
+  b[510] = 0x55;
+  b[511] = 0xAA;
+  LargestRead device(std::make_shared<std::vector<uint8_t>>(b));
+  const VolumeProbe probe = probe_device(device);
+  EXPECT_EQ(probe.FileSystemName, "FAT32");
+  EXPECT_EQ(probe.FreeBytes, 0);
+  EXPECT_LE(device.largest, size_t{1} << 20);
 }
 
 }  // namespace

@@ -44,6 +44,11 @@ fs::path resolved(const std::string& path) {
   return p;
 }
 
+// For each path whose name was taken, the last number given for it: an undelete of many files of one
+// name into one folder then costs a look-up or two a file, not one for every file before it.
+constexpr size_t kMaxNumberedNames = 4096;
+thread_local std::unordered_map<std::string, int> last_numbers;
+
 bool below(const fs::path& base, const fs::path& p) {
   if (base.empty() || p.empty()) return false;
   const fs::path rel = p.lexically_relative(base);
@@ -95,12 +100,25 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
   const bool has_ext = dot != std::string::npos && dot > 0;
   const std::string stem = has_ext ? safe.substr(0, dot) : safe;
   const std::string ext = has_ext ? safe.substr(dot) : std::string();
+  const auto numbered = [&](int n) { return stem + " (" + std::to_string(n) + ")" + ext; };
   fs::path path = fs::path(folder) / safe;
   std::string last = safe;
   bool missing = false;
-  for (int n = 2; exists_no_follow(path, missing); ++n) {
-    last = stem + " (" + std::to_string(n) + ")" + ext;
-    path = fs::path(folder) / last;
+  if (exists_no_follow(path, missing)) {
+    const std::string key = path.string();
+    int n = 2;
+    // Numbers below the last one given are skipped only while that one is still there.
+    bool gone = false;
+    const auto known = last_numbers.find(key);
+    if (known != last_numbers.end() && exists_no_follow(fs::path(folder) / numbered(known->second), gone))
+      n = known->second + 1;
+    for (;; ++n) {
+      last = numbered(n);
+      path = fs::path(folder) / last;
+      if (!exists_no_follow(path, missing)) break;
+    }
+    if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
+    last_numbers[key] = n;
   }
   // A name that is not there resolves to the folder's resolution plus the name.
   const fs::path base = resolved(folder);

@@ -15,7 +15,8 @@ std::string safe_component(const std::string& name);
 // component by component. Empty when the result would not lie below target.
 std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders);
 
-// folder + the record's name, or "name (2).ext", "name (3).ext", ... when that path exists.
+// folder + the record's name, or "name (2).ext", "name (3).ext", ... when that path exists; after a
+// number given before for the same path, the next number is tried first while that one still exists.
 // Empty when the result would not lie below folder.
 std::string free_file_path(const std::string& folder, const std::string& name);
 

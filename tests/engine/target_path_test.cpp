@@ -56,6 +56,22 @@ TEST(TargetPath, AnExistingPathGetsTheNextFreeNumber) {
   EXPECT_EQ(free_file_path(dir, "link.txt"), dir + "/link (2).txt");
 }
 
+// Many files of one name: each gets the next number, and once the numbered files are gone the
+// numbers start again at 2.
+TEST(TargetPath, ManyFilesOfOneNameAreNumberedInTurn) {
+  const std::string dir = temp_dir();
+  for (int i = 1; i <= 40; ++i) {
+    const std::string path = free_file_path(dir, "a.txt");
+    ASSERT_EQ(path, dir + (i == 1 ? std::string("/a.txt") : "/a (" + std::to_string(i) + ").txt"));
+    write_file(path, {uint8_t(i)});
+  }
+  for (int i = 2; i <= 40; ++i) fs::remove(dir + "/a (" + std::to_string(i) + ").txt");
+  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a (2).txt");
+  write_file(dir + "/a (2).txt", {2});
+  write_file(dir + "/a (3).txt", {3});
+  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a (4).txt");
+}
+
 TEST(TargetPath, ALinkInsideTheTargetCannotLeadOutOfIt) {
   const std::string outer = temp_dir();
   const std::string target = outer + "/target";

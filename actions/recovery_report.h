@@ -1,0 +1,23 @@
+#pragma once
+// The one log line that ends a file's recovery, whichever reader wrote it.
+#include <cstdint>
+#include <string>
+
+#include "app/app_state.h"
+
+namespace vestrel {
+
+// How one file's recovery ended. Problem is empty when nothing went wrong; Written counts the bytes
+// stored in the output file.
+struct RecoveryResult {
+  int64_t Written = 0;
+  int64_t Size = 0;
+  std::string Problem;
+};
+
+// Logs " Undeleted successfully: PATH" only for a file written in full; a stop logs the interruption,
+// anything else an error line with the bytes written of the size and the reason. False when the file
+// is not complete.
+bool report_recovery(AppState& state, const std::string& target_path, const RecoveryResult& result);
+
+}  // namespace vestrel

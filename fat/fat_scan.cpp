@@ -38,6 +38,8 @@ bool IsShortEntryPlausible(const uint8_t* e, uint64_t volume_bytes) {
   return fat_u32(e + 28) <= volume_bytes;
 }
 
+uint32_t EntryFirstCluster(const uint8_t* e) { return (fat_u16(e + 20) << 16) | fat_u16(e + 26); }
+
 // One directory whose walk is in progress.
 struct DirWalk {
   uint32_t first = 0;  // the directory's first cluster
@@ -180,12 +182,11 @@ bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
   if (!vol_.IsDataCluster(cluster)) return false;
   uint8_t dots[64] = {};
   if (vol_.CurrentBuffer->ReadBytes(sizeof dots, dots, vol_.ClusterOffset(cluster)) != sizeof dots) return false;
-  const auto first_cluster = [](const uint8_t* e) { return (fat_u16(e + 20) << 16) | fat_u16(e + 26); };
   // ".." of a folder in the root holds 0, also on FAT32.
   const bool parent_is_root = parent.folder_id == int32_t(kRootFolderId);
-  const uint32_t up = first_cluster(dots + 32);
-  if (ShortEntryName(dots) != "." || first_cluster(dots) != cluster || ShortEntryName(dots + 32) != ".." ||
-      !(up == (parent_is_root ? 0 : parent.first) || (parent_is_root && up == parent.first)))
+  const uint32_t up = EntryFirstCluster(dots + 32);
+  if (ShortEntryName(dots) != "." || EntryFirstCluster(dots) != cluster || ShortEntryName(dots + 32) != ".." ||
+      !(up == parent.first || (parent_is_root && up == 0)))
     return false;
 
   if (!parent.live_subdirs_known) {
@@ -199,7 +200,7 @@ bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
       ReadEntry(w, e);
       if (e[0] == 0) break;
       if (e[0] != kDeletedMark && e[11] != kLongNameEntry && (e[11] & kDirectory))
-        parent.live_subdirs.insert(first_cluster(e));
+        parent.live_subdirs.insert(EntryFirstCluster(e));
     }
   }
   return !parent.live_subdirs.contains(cluster);
@@ -228,7 +229,7 @@ bool FatScan::Step(size_t index) {
   if (valid) {
     if ((attr & kDirectory) && !(attr & kVolumeLabel) && e[0] != '.') {
       const bool deleted_dir = e[0] == kDeletedMark || w.deleted;
-      const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
+      const uint32_t first_cluster = EntryFirstCluster(e);
       if (!deleted_dir || StillHoldsDeletedFolder(w, first_cluster)) {
         w.resume = true;
         ScanFatDirectory(first_cluster, name.shown(0), deleted_dir, w.folder_id);
@@ -262,7 +263,7 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
   r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
   r.DriveLetter = drive.Letter;
   r.RecordNo = static_cast<int32_t>(state_.Files.size());
-  const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
+  const uint32_t first_cluster = EntryFirstCluster(e);
   r.FirstCluster = first_cluster;
   r.Size = fat_u32(e + 28);
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));

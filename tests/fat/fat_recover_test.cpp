@@ -114,25 +114,16 @@ TEST(FatRecover, TakesTheNextFreeClustersAndStopsAtTheVolumeEnd) {
 TEST(FatRecover, IncompleteFilesAreErrors) {
   struct Case {
     const char* what;
-    std::function<void(FatRun&, FileInfo&, const std::string& image)> arrange;
-    std::function<void()> undo;
+    std::function<void(FileInfo&, const std::string& image)> arrange;
     int64_t kept;
     const char* problem;
   };
   const Case cases[] = {
-      {"image cut short", [](FatRun&, FileInfo&, const std::string& image) {
-         std::filesystem::resize_file(image, std::filesystem::file_size(image) - 512); }, {},
+      {"image cut short", [](FileInfo&, const std::string& image) {
+         std::filesystem::resize_file(image, std::filesystem::file_size(image) - 512); },
        1024, "The device ends before the volume does: the image is cut short."},
-      {"first cluster past the data area", [](FatRun&, FileInfo& f, const std::string&) { f.FirstCluster = 708; }, {},
+      {"first cluster past the data area", [](FileInfo& f, const std::string&) { f.FirstCluster = 708; },
        0, "Its first cluster 708 lies outside the data area."},
-      {"file too large", [](FatRun&, FileInfo&, const std::string&) {
-         std::signal(SIGXFSZ, SIG_IGN);
-         const rlimit small{1000, RLIM_INFINITY};
-         ::setrlimit(RLIMIT_FSIZE, &small); },
-       [] {
-         const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
-         ::setrlimit(RLIMIT_FSIZE, &none); },
-       1000, "The file could not be written: File too large"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -143,16 +134,60 @@ TEST(FatRecover, IncompleteFilesAreErrors) {
     const FileInfo* found = run.find("at the end.bin");
     ASSERT_NE(found, nullptr);
     FileInfo record = *found;
-    k.arrange(run, record, image);
+    k.arrange(record, image);
     const std::string target = temp_dir() + "/at the end.bin";
-    const int result = RecoverFatFile(run.st, record, target);
-    if (k.undo) k.undo();
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(RecoverFatFile(run.st, record, target), 0);
     EXPECT_EQ(int64_t(read_file(target).size()), k.kept);
     EXPECT_EQ(run.host.Log.back(), " Error: " + target + ": " + std::to_string(k.kept) + " of 1436 bytes written. " +
                                        k.problem);
     EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));
   }
+}
+
+// Counts the bytes that the readers take from an image.
+class CountingDevice : public Device {
+ public:
+  CountingDevice(std::unique_ptr<Device> inner, int64_t& bytes_read) : inner_(std::move(inner)), read_(bytes_read) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    const int64_t n = inner_->read(dest, count, offset);
+    if (n > 0) read_ += n;
+    return n;
+  }
+  int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
+  int64_t size() const override { return inner_->size(); }
+
+ private:
+  std::unique_ptr<Device> inner_;
+  int64_t& read_;
+};
+
+TEST(FatRecover, WriteErrorEndsTheCopy) {
+  FatRun run;
+  run.mount(fixture_copy("fat16"));
+  ASSERT_EQ(ScanFatVolume(run.st), 1);
+  const FileInfo* big = run.find("many-clusters.txt");
+  ASSERT_NE(big, nullptr);
+  FileInfo record = *big;
+  int64_t bytes_read = 0;
+  run.st.OpenDevice = [&bytes_read](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
+    auto device = open_file_device(source, access, error);
+    if (!device) return nullptr;
+    return std::make_unique<CountingDevice>(std::move(device), bytes_read);
+  };
+  const std::string target = temp_dir() + "/many-clusters.txt";
+  // The output file may not grow past 1000 bytes: the first cluster's write fails part way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{1000, RLIM_INFINITY}, none{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const int result = RecoverFatFile(run.st, record, target);
+  ::setrlimit(RLIMIT_FSIZE, &none);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(target).size(), 1000u);
+  EXPECT_EQ(run.host.Log.back(),
+            " Error: " + target + ": 1000 of 204800 bytes written. The file could not be written: File too large");
+  // The boot sector, a window of the FAT and the first cluster's window; not the 200 KiB file, nor the free
+  // clusters up to the end of the 8 MiB volume.
+  EXPECT_LT(bytes_read, 128 * 1024);
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
 }
 
 // A deleted folder's first cluster may since have gone to another folder. It still holds the deleted
-// one only when "." names that cluster, ".." the parent, and no live folder beside it claims the cluster.
+// one only when "." names that cluster, ".." the parent, and no live folder beside it claims the cluster
+// (inside a deleted folder nothing is live).
 bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
   if (!vol_.IsDataCluster(cluster)) return false;
   uint8_t dots[64] = {};
@@ -188,12 +189,12 @@ bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
   if (ShortEntryName(dots) != "." || EntryFirstCluster(dots) != cluster || ShortEntryName(dots + 32) != ".." ||
       !(up == parent.first || (parent_is_root && up == 0)))
     return false;
+  if (parent.deleted) return true;
 
   if (!parent.live_subdirs_known) {
     parent.live_subdirs_known = true;
     DirWalk w;
     w.first = w.cur = parent.first;
-    w.deleted = parent.deleted;
     w.root_area = parent.root_area;
     uint8_t e[32];
     while (w.root_area ? !w.root_used_up : !vol_.IsChainEnd(w.cur)) {

@@ -35,6 +35,11 @@ TEST(FatEntries, NamesSizesAndDeletedFolders) {
   put_entry(image.cluster(11), ".          ", kDir, 11, 0);
   put_entry(image.cluster(11) + 32, "..         ", kDir, 0, 0);
   put_entry(image.cluster(11) + 64, "INSIDE  TXT", kFile, 40, 30);
+  // A folder inside OOD that was never marked deleted itself.
+  put_entry(image.cluster(11) + 96, "SUB        ", kDir, 12, 0);
+  put_entry(image.cluster(12), ".          ", kDir, 12, 0);
+  put_entry(image.cluster(12) + 32, "..         ", kDir, 11, 0);
+  put_entry(image.cluster(12) + 64, "DEEP    TXT", kFile, 41, 20);
 
   FatRun run;
   run.mount("memory", image.bytes);
@@ -45,9 +50,10 @@ TEST(FatEntries, NamesSizesAndDeletedFolders) {
       {"trail.txt", {"C:\\", 10}},
       {"_BC.TXT", {"C:\\", 5}},
       {"INSIDE.TXT", {"C:\\_OOD\\", 30}},
+      {"DEEP.TXT", {"C:\\_OOD\\SUB\\", 20}},
   };
   EXPECT_EQ(found, expected);
-  ASSERT_EQ(run.drive().Folders.size(), 1u);
+  ASSERT_EQ(run.drive().Folders.size(), 2u);
   EXPECT_EQ(run.drive().Folders[0].Name, "_OOD");
   EXPECT_EQ(run.drive().Folders[0].Deleted, 1);
   EXPECT_EQ(run.drive().Folders[0].ParentId, 5);

@@ -1,6 +1,7 @@
 #include "ntfs/ntfs_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "app/app_state.h"
@@ -32,16 +33,17 @@ void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
     return;
   }
   const std::vector<uint8_t> in_use = volume.ReadAttribute(bitmap_attr);
-  const uint32_t count = volume.RecordCount;
+  // The store keeps record numbers in 32 bits.
+  const int64_t count = std::min<int64_t>(volume.RecordCount, INT32_MAX);
   host.set_progress_max(count);
   host.set_progress_position(0);
 
   std::vector<uint8_t> record;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (int64_t i = 0; i < count; ++i) {
     if (state.StopRequested) break;
     state.pump();
     if (state.StopRequested) break;
-    if (IsBitSet(in_use, i)) continue;
+    if (IsBitSet(in_use, static_cast<uint64_t>(i))) continue;
     int64_t entry_cluster = 0;
     int32_t entry_offset = 0;
     if (!volume.ReadFileRecord(i, record, entry_cluster, entry_offset)) continue;

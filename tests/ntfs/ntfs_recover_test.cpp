@@ -8,11 +8,6 @@
 namespace vestrel::test {
 namespace {
 
-std::vector<uint8_t> icat(const std::string& image, int64_t record) {
-  const std::string out = run_command("icat '" + image + "' " + std::to_string(record));
-  return std::vector<uint8_t>(out.begin(), out.end());
-}
-
 // Every deleted file comes back as icat reads it; the kinds that matter also match the original.
 TEST(NtfsRecover, FilesComeBackAsIcatReadsThem) {
   for (const std::string& image : kNtfsImages) {
@@ -55,7 +50,7 @@ TEST(NtfsRecover, StopLeavesAPartialFile) {
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
-  EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 1);
+  EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 0);  // not written in full
   EXPECT_EQ(read_file(target).size(), 4096u);  // one cluster
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target));
 }

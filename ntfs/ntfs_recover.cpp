@@ -44,7 +44,7 @@ class NtfsRecovery {
     const uint32_t unit = cu >= 1 && cu <= 8 ? 1u << cu : kDefaultUnitClusters;
     std::vector<uint8_t> cluster(cluster_);
     int64_t vcn = 0;
-    uint64_t left = static_cast<uint64_t>(extents.EndVcn());
+    uint64_t left = static_cast<uint64_t>(std::max<int64_t>(extents.EndVcn(), 0));
     while (left > 0 && going()) {
       int64_t lcn = 0, remaining = 0;
       if (!extents.Map(vcn, lcn, remaining) || remaining <= 0) break;

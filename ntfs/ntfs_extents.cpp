@@ -13,16 +13,22 @@ constexpr size_t kListEntryBytes = 26;
 constexpr uint64_t kMaxListBytes = 256u << 10;  // larger than any attribute list a file system writes
 constexpr uint64_t kRecordNumberMask = 0xFFFFFFFFFFFFull;
 
-// An extension record freed together with the file in base: it names base as its owner, is not in use,
-// and its sequence number is the one the list wrote, or one more (file systems count it up on freeing).
-bool still_freed_with(const std::vector<uint8_t>& extension, int64_t base, uint16_t sequence) {
+}  // namespace
+
+bool FreedWith(const std::vector<uint8_t>& extension, int64_t base, uint16_t sequence) {
   const uint16_t now = le16(extension.data() + 16);
   return !(RecordFlags(extension.data()) & kRecordInUse) &&
          static_cast<int64_t>(le64(extension.data() + 32) & kRecordNumberMask) == base &&
          (now == sequence || now == static_cast<uint16_t>(sequence + 1));
 }
 
-}  // namespace
+std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, const std::vector<uint8_t>& record) {
+  Attr list_attr = FindAttribute(record, kAttrAttributeList);
+  if (!list_attr || DataSize(list_attr) > kMaxListBytes) return {};
+  std::vector<uint8_t> list = volume.ReadAttribute(list_attr);
+  list.resize(std::min<uint64_t>(list.size(), DataSize(list_attr)));
+  return ParseAttributeList(list);
+}
 
 Attr DataExtentAt(const std::vector<uint8_t>& record, int64_t first_vcn) {
   for (int skip = 0;; ++skip) {
@@ -57,17 +63,11 @@ bool DataExtents::Map(int64_t vcn, int64_t& lcn, int64_t& remaining) const {
 DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, const std::vector<uint8_t>& record) {
   DataExtents out;
   Attr d = FindAttribute(record, kAttrData);
-  Attr list_attr = FindAttribute(record, kAttrAttributeList);
-  if (!list_attr || (d && d.resident())) {
+  if (!FindAttribute(record, kAttrAttributeList) || (d && d.resident())) {
     if (d) out.Copies.emplace_back(d.p, d.end());
     return out;
   }
-  std::vector<uint8_t> list;
-  if (DataSize(list_attr) <= kMaxListBytes) {
-    list = volume.ReadAttribute(list_attr);
-    list.resize(std::min<uint64_t>(list.size(), DataSize(list_attr)));
-  }
-  std::vector<AttributeListEntry> entries = ParseAttributeList(list);
+  std::vector<AttributeListEntry> entries = ReadAttributeList(volume, record);
   std::erase_if(entries, [](const AttributeListEntry& e) { return e.Type != kAttrData || e.Named; });
   std::stable_sort(entries.begin(), entries.end(),
                    [](const AttributeListEntry& a, const AttributeListEntry& b) { return a.FirstVcn < b.FirstVcn; });
@@ -82,7 +82,7 @@ DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, const std::ve
     } else if (!volume.ReadFileRecord(e.Record, extension)) {
       out.Missing = where + ", which cannot be read";
       return out;
-    } else if (!still_freed_with(extension, number, e.Sequence)) {
+    } else if (!FreedWith(extension, number, e.Sequence)) {
       out.Missing = where + ", which belongs to another file now";
       return out;
     } else {

@@ -25,6 +25,14 @@ Attr DataExtentAt(const std::vector<uint8_t>& record, int64_t first_vcn);
 // The entries of an attribute list's value, up to the first one that does not fit it.
 std::vector<AttributeListEntry> ParseAttributeList(const std::vector<uint8_t>& list);
 
+// The entries of a record's attribute list; none when it has no list or it cannot be read.
+std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, const std::vector<uint8_t>& record);
+
+// An extension record freed together with the file whose base record is base: it names base as its
+// owner, is not in use, and its sequence number is the one the list wrote, or one more (file systems
+// count it up on freeing).
+bool FreedWith(const std::vector<uint8_t>& extension, int64_t base, uint16_t sequence);
+
 // A file's unnamed data attribute as its extents in VCN order, each a copy of the attribute.
 struct DataExtents {
   std::vector<std::vector<uint8_t>> Copies;

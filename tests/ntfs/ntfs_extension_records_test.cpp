@@ -54,8 +54,9 @@ TEST(NtfsExtensionRecords, DeletedFileIsReadThroughItsAttributeList) {
   EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));
 }
 
-// The live file, freed as a file system that keeps the names does it: its extension records are followed
-// while they are still its own, up to the first one that another file holds.
+// The live file, freed as a file system that keeps the names does it: it is listed under the name kept
+// in an extension record, and its extension records are followed while they are still its own, up to
+// the first one that another file holds.
 TEST(NtfsExtensionRecords, ExtensionRecordsAreTakenOnlyWhileTheyAreTheFilesOwn) {
   const TruthRow row = truth_row("ntfs-attrlist", "G fragmented.txt");
   const int64_t base = std::stoll(row.Inode);
@@ -80,7 +81,15 @@ TEST(NtfsExtensionRecords, ExtensionRecordsAreTakenOnlyWhileTheyAreTheFilesOwn) 
     const std::vector<uint8_t> original = icat(run.image, base);
     ASSERT_EQ(sha256_hex(original), row.Sha256);
     free_records(run.image, c.freed);
-    FileInfo f = found(base, row.Size);
+    ASSERT_EQ(run.scan(), 1);
+    std::vector<const FileInfo*> named;
+    for (const FileInfo& f : run.st.Files)
+      if (f.Name == row.Name) named.push_back(&f);
+    ASSERT_EQ(named.size(), 1u);  // the extension record that holds the name is no file of its own
+    FileInfo f = *named[0];
+    EXPECT_EQ(f.RecordNo, base);
+    EXPECT_EQ(f.Path, "C:\\");
+    EXPECT_EQ(f.Size, row.Size);
     const std::string target = temp_dir() + "/G.txt";
     const int64_t back = std::min<int64_t>(c.clusters_back * kCluster, row.Size);
     EXPECT_EQ(RecoverNtfsFile(run.st, f, target), c.problem.empty() ? 1 : 0);

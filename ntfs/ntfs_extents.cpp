@@ -52,7 +52,10 @@ std::vector<AttributeListEntry> ParseAttributeList(const std::vector<uint8_t>& l
   return out;
 }
 
-int64_t DataExtents::EndVcn() const { return Copies.empty() ? 0 : at(Copies.size() - 1).last_vcn() + 1; }
+int64_t DataExtents::EndVcn() const {
+  // Unsigned: a last VCN of 2^63 - 1 wraps instead of overflowing, and reads as no clusters.
+  return Copies.empty() ? 0 : static_cast<int64_t>(static_cast<uint64_t>(at(Copies.size() - 1).last_vcn()) + 1);
+}
 
 bool DataExtents::Map(int64_t vcn, int64_t& lcn, int64_t& remaining) const {
   for (size_t i = 0; i < Copies.size(); ++i)

@@ -125,9 +125,10 @@ int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents) {
     left -= static_cast<uint64_t>(n);
     if (lcn <= 0) continue;
     // Clusters past the volume's end cannot hold the file's data: used, without a bitmap look-up.
-    const int64_t inside_end = std::clamp<int64_t>(volume.geometry().ClusterCount, lcn, lcn + n);
-    uint64_t extent_used = static_cast<uint64_t>(lcn + n - inside_end);
-    for (int64_t c = lcn; c < inside_end; ++c) {
+    const int64_t clusters = volume.geometry().ClusterCount;
+    const int64_t inside = lcn < clusters ? std::min<int64_t>(n, clusters - lcn) : 0;
+    uint64_t extent_used = static_cast<uint64_t>(n - inside);
+    for (int64_t c = lcn; c < lcn + inside; ++c) {
       bool in_use = false;
       if (!volume.TestCluster(c, in_use)) {
         free = used = extent_used = 0;

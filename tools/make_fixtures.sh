@@ -6,7 +6,7 @@
 # <image>.truth.tsv columns (tab-separated, header line first):
 #   state(deleted|live) kind(file|dir) path(folder, "/"-separated, trailing "/") name size sha256
 #   contiguous(1|0, empty for dirs/resident/empty files) inode(TSK inode = MFT record on NTFS)
-#   flags(comma list: resident,sparse,compressed,reused,reused-parent)
+#   flags(comma list: resident,sparse,compressed,reused,reused-parent,name-lost)
 set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -216,6 +216,30 @@ fat_edges_content() {
     put deleted /docs/ "at the end.bin" $((3 * CL - 100)) bin
 }
 
+attrlist_content() {
+    # A file with two names in two folders.
+    mkd live /d1/
+    mkd live /d2/
+    put live /d1/ linked.txt 3000 text
+    ln "$MNT/d1/linked.txt" "$MNT/d2/second name.txt"
+    printf 'live\tfile\t/d2/\tsecond name.txt\t%s\t\n' "$WORK/src/$N" >>"$MAN"
+    # Two files appended to in turn inside the only free space, one cluster at a time: each gets one
+    # run per cluster, more than its base record holds, so their runs go on in extension records.
+    put scratch / hole.bin $((2 * 1024 * 1024)) text
+    fill_volume /
+    fs_rm /hole.bin
+    local f g
+    f=$WORK/src/$((N + 1))
+    g=$WORK/src/$((N + 2))
+    "${FX[@]}" gen "$f" 512000 $((N + 1)) text
+    "${FX[@]}" gen "$g" 512000 $((N + 2)) text
+    N=$((N + 2))
+    "${FX[@]}" interleave "$CL" "$f" "$MNT/F fragmented.txt" "$g" "$MNT/G fragmented.txt"
+    # ntfs-3g moves the file name to an extension record too, and drops it there on deletion.
+    printf 'deleted\tfile\t/\tF fragmented.txt\t%s\tname-lost\n' "$f" >>"$MAN"
+    printf 'live\tfile\t/\tG fragmented.txt\t%s\t\n' "$g" >>"$MAN"
+}
+
 # --- images ---
 
 wanted() { # name
@@ -305,6 +329,7 @@ build_ntfs ntfs 8 4096 ntfs_test_content
 build_ntfs ntfs-512 8 512 ntfs_test_content
 build_ntfs ntfs-64k 16 65536 ntfs_test_content
 build_fat fat12-edges 360 12 1 fat_edges_content
+build_ntfs ntfs-attrlist 16 512 attrlist_content
 build_fat demo-fat32 34816 32 1 demo_content
 build_ntfs demo-ntfs 8 4096 demo_content
 echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

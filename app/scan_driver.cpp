@@ -44,6 +44,7 @@ void StartAdvToolButtonClick(AppState& state) {
     drive.Folders.shrink_to_fit();
     if (drive.Selected != 1 || state.StopRequested) continue;
     TreeNode& node = add_drive_node(state, static_cast<int>(i));
+    drive.FirstRecord = static_cast<int32_t>(state.Files.size());
     if (!scan(state)) continue;
     scanned = true;
     if (!drive.Folders.empty()) {

@@ -154,6 +154,17 @@ TEST(VolumeProbe, FatFixturesAgreeWithFsstat) {
   }
 }
 
+// The drives of the given images alone.
+struct Listing {
+  test::RecordingHost host;
+  AppState state{host};
+  explicit Listing(std::vector<std::string> images) {
+    state.ImagePaths = std::move(images);
+    state.ListSystemDevices = false;
+    draw_drives(state);
+  }
+};
+
 TEST(DriveList, ASourceCutShortSaysHowMuchOfItsVolumeItHolds) {
   namespace fs = std::filesystem;
   struct Case {
@@ -165,13 +176,9 @@ TEST(DriveList, ASourceCutShortSaysHowMuchOfItsVolumeItHolds) {
     SCOPED_TRACE(c.Image + " cut at " + std::to_string(c.CutAt));
     const std::string path = test::fixture_copy(c.Image);
     if (c.CutAt >= 0) fs::resize_file(path, static_cast<uintmax_t>(c.CutAt));
-    test::RecordingHost host;
-    AppState st(host);
-    st.ImagePaths = {path};
-    st.ListSystemDevices = false;
-    draw_drives(st);
-    ASSERT_EQ(st.Drives.size(), 1u);
-    const DriveInfo& d = st.Drives[0];
+    Listing list({path});
+    ASSERT_EQ(list.state.Drives.size(), 1u);
+    const DriveInfo& d = list.state.Drives[0];
     const int64_t volume = fsstat_space(c.Image).volume;
     EXPECT_FALSE(d.FileSystem.empty());
     EXPECT_EQ(d.VolumeBytes, volume);
@@ -181,7 +188,7 @@ TEST(DriveList, ASourceCutShortSaysHowMuchOfItsVolumeItHolds) {
     EXPECT_EQ(d.SourceBytes, std::stoll(held));
     if (cut) {
       EXPECT_EQ(d.Hint, path + " (only " + held + " of " + std::to_string(volume) + " bytes present)");
-      EXPECT_TRUE(st.DriveTree.Children[0].Text.ends_with(" cut short")) << st.DriveTree.Children[0].Text;
+      EXPECT_TRUE(list.state.DriveTree.Children[0].Text.ends_with(" cut short")) << list.state.DriveTree.Children[0].Text;
       EXPECT_EQ(missing_part_text(d), "C:\\ holds only " + held + " of the " + std::to_string(volume) +
                                           " bytes of its volume: the image or partition is cut short, and what lay "
                                           "past its end cannot be recovered");
@@ -194,16 +201,13 @@ TEST(DriveList, ASourceCutShortSaysHowMuchOfItsVolumeItHolds) {
   // A disk image that ends inside its second partition: that partition's NTFS volume is cut short.
   const std::string disk = test::fixture_copy("disk-mbr");
   fs::resize_file(disk, 40000 * 512);
-  test::RecordingHost host;
-  AppState st(host);
-  st.ImagePaths = {disk};
-  st.ListSystemDevices = false;
-  get_drives(st);
-  ASSERT_EQ(st.Drives.size(), 2u);
-  EXPECT_FALSE(st.Drives[0].cut_short());
-  EXPECT_EQ(st.Drives[1].FileSystem, "NTFS");
-  EXPECT_TRUE(st.Drives[1].cut_short());
-  EXPECT_EQ(st.Drives[1].SourceBytes, (40000 - 34816) * 512);
+  Listing list({disk});
+  const std::vector<DriveInfo>& drives = list.state.Drives;
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_FALSE(drives[0].cut_short());
+  EXPECT_EQ(drives[1].FileSystem, "NTFS");
+  EXPECT_TRUE(drives[1].cut_short());
+  EXPECT_EQ(drives[1].SourceBytes, (40000 - 34816) * 512);
 }
 
 }  // namespace

@@ -98,9 +98,7 @@ TEST(CliUndelete, AFileThatCannotBeWrittenMakesTheExitCodeOne) {
 // Cluster 2 of the fat16 fixture starts at sector 98, and a cluster is 2 sectors (fsstat).
 int64_t fat16_cluster_offset(int64_t cluster) { return (98 + (cluster - 2) * 2) * 512; }
 
-// Runs once the readers report a file that runs past the end of its source instead of writing it out
-// as a success.
-TEST(CliUndelete, DISABLED_AFileCutOffByTheEndOfItsImageIsNotASuccess) {
+TEST(CliUndelete, AFileCutOffByTheEndOfItsImageIsNotASuccess) {
   const std::string image = fixture_copy("fat16");
   auto engine = engine_scan({image});
   const auto files = engine->files();

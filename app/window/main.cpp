@@ -1,5 +1,7 @@
 // vestrel: the window. Arguments name volume images to list as drives from C: on.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
 #include <cstring>
@@ -68,7 +70,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vestrel");
   QApplication::setDesktopFileName("vestrel");
-  QApplication::setWindowIcon(QIcon::fromTheme("vestrel", QIcon(":/icons/vestrel.png")));
+  QIcon built_in_icon;
+  for (const QFileInfo& png : QDir(":/icons").entryInfoList()) built_in_icon.addFile(png.filePath());
+  QApplication::setWindowIcon(QIcon::fromTheme("vestrel", built_in_icon));
   std::vector<std::string> images;
   bool options_end = false;
   for (const QString& arg : QApplication::arguments().mid(1)) {

@@ -20,6 +20,7 @@
 #include "app/window/links.h"
 #include "app/window/pictures.h"
 #include "app/window/settings.h"
+#include "results/results_list.h"
 
 namespace vestrel {
 
@@ -598,8 +599,14 @@ void MainWindow::fit_captions() {
   panel_width(4, {});
   panel_width(5, {adminMode() ? text(61).trimmed() : QString()});
 
+  // List columns: room for their header and, where the cells have a known form, for every cell.
+  int status_names = 0;
+  for (int code : {-3, -2, -1, 0, 1, 34, 67, 100})
+    status_names = std::max(status_names, text_width(AdvListView, QString::fromStdString(status_text(state_->LanguageBase, code))));
+  const int date = text_width(AdvListView, QString::fromStdString(date_text(45000.5)));
+  const int cells[6] = {0, 0, status_names + 12, 0, date + 12, date + 12};
   for (int c = 0; c < 6; ++c)
-    AdvListView->setColumnWidth(c, std::max(AdvListView->columnWidth(c), AdvListView->horizontalHeader()->sectionSizeHint(c)));
+    AdvListView->setColumnWidth(c, std::max({AdvListView->columnWidth(c), AdvListView->horizontalHeader()->sectionSizeHint(c), cells[c]}));
 
   // The smallest window in which nothing overlaps or is cut.
   int top = 2;

@@ -527,7 +527,7 @@ class WindowTest : public QObject {
   }
 
   void captionsFitInEveryLanguage() {
-    auto w = open_window({fat16_});
+    auto w = scanned_window();
     const QSize designed = w->size();
     FilterDialog* filter = w->filterForm();
     QStringList problems;
@@ -558,6 +558,10 @@ class WindowTest : public QObject {
       for (int c = 0; c < 6; ++c)
         if (w->AdvListView->columnWidth(c) < w->AdvListView->horizontalHeader()->sectionSizeHint(c))
           cut << w->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      const QAbstractItemView* cells = w->AdvListView;
+      for (int c : {2, 4, 5})  // status names and dates; names and paths may be longer than any column
+        if (w->AdvListView->columnWidth(c) < cells->sizeHintForColumn(c))
+          cut << QStringLiteral("cells of column %1 (%2 < %3)").arg(c).arg(w->AdvListView->columnWidth(c)).arg(cells->sizeHintForColumn(c));
       // Nothing overlaps: the toolbar, the target folder row and the status bar.
       if (w->HelpAdvToolButton->geometry().right() >= w->SortByHTMLabel->x()) cut << QStringLiteral("Help overlaps Sort By");
       if (w->UndelHTMLStaticText->geometry().right() >= w->SaveAdvDirectoryEdit->x() ||

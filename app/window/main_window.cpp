@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/busy_states.h"
 #include "app/window/links.h"
@@ -75,8 +76,10 @@ QStringList droppable_images(const QMimeData* data) {
   QStringList paths;
   if (!data || !data->hasUrls()) return paths;
   for (const QUrl& url : data->urls()) {
-    const QFileInfo info(url.toLocalFile());
-    if (url.isLocalFile() && info.exists() && !info.isDir()) paths << info.absoluteFilePath();
+    const QString path = url.toLocalFile();
+    std::error_code ec;
+    if (url.isLocalFile() && (QFileInfo(path).isFile() || std::filesystem::is_block_file(path.toStdString(), ec)))
+      paths << QFileInfo(path).absoluteFilePath();
   }
   return paths;
 }

@@ -160,10 +160,12 @@ void MainWindow::AddImageClick() {
 void MainWindow::add_images(const QStringList& paths) {
   std::vector<std::string> images;
   for (const QString& path : paths) {
-    const std::string image = QFileInfo(path).absoluteFilePath().toStdString();
-    if (std::find(state_->ImagePaths.begin(), state_->ImagePaths.end(), image) == state_->ImagePaths.end())
-      state_->ImagePaths.push_back(image);
-    images.push_back(image);
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    auto listed = std::find_if(state_->ImagePaths.begin(), state_->ImagePaths.end(), [&absolute](const std::string& p) {
+      return QFileInfo(QString::fromStdString(p)).absoluteFilePath() == absolute;
+    });
+    if (listed == state_->ImagePaths.end()) listed = state_->ImagePaths.insert(listed, absolute.toStdString());
+    images.push_back(*listed);
   }
   relist_drives(images);
 }

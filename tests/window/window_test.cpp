@@ -1,6 +1,7 @@
 // The window on the offscreen platform: start-up and settings, a scan-to-undelete flow on fixture images,
 // busy states, filter dialog, languages, administrator mode, preview pane, help and layout.
 #include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
@@ -692,8 +693,8 @@ class WindowTest : public QObject {
     w->RefreshAdvRepeatButton->click();
     QCOMPARE(drive_ticks(*w), (V{Qt::Unchecked, Qt::Unchecked, Qt::Checked}));
 
-    // An added image is ticked; one already listed is not listed twice.
-    w->add_images({ntfs, fat32_});
+    // An added image is ticked; one already listed, by whatever path, is not listed twice.
+    w->add_images({ntfs, QDir::current().relativeFilePath(fat32_)});
     QCOMPARE(drive_ticks(*w), (V{Qt::Unchecked, Qt::Unchecked, Qt::Checked, Qt::Checked}));
     QCOMPARE(w->state().Drives[3].Source.Path, ntfs.toStdString());
     QCOMPARE(w->DrivesSectionLabel->text(), QStringLiteral("Fast Search (4)"));

@@ -22,7 +22,6 @@ FilterDialog::FilterDialog(AppState& state, QWidget* main_window)
     : QDialog(main_window, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state_(state),
       main_window_(main_window) {
-  setFixedSize(400, 225);
   setAutoFillBackground(true);
   setStyleSheet(QStringLiteral("QDialog { background: white; }"));
 
@@ -137,6 +136,10 @@ void FilterDialog::showEvent(QShowEvent* event) {
   FormActivate();
 }
 
-void FilterDialog::FormActivate() { move(main_window_->geometry().topLeft() + QPoint(300, 130)); }
+void FilterDialog::FormActivate() {
+  // The designed size, or more where the language's captions need it.
+  setFixedSize(layout()->sizeHint().expandedTo(QSize(400, 225)));
+  move(main_window_->geometry().topLeft() + QPoint(300, 130));
+}
 
 }  // namespace vestrel

@@ -9,20 +9,28 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "app/busy_states.h"
 #include "app/window/links.h"
 #include "app/window/pictures.h"
 #include "app/window/settings.h"
+#include "results/results_list.h"
 
 namespace vestrel {
 
 namespace {
 
-constexpr int kStatusWidths[6] = {100, 100, 95, 0, 40, 30};  // panel 3 takes the rest
+constexpr int kStatusWidths[6] = {100, 100, 95, 0, 40, 30};  // panel 3 takes the rest; panels grow to their text
+constexpr int kMinProgressWidth = 80;
+constexpr int kMinTargetEditWidth = 160;
+constexpr int kButtonWidth = 120;
 constexpr char kHeaderFont[] = "<FONT color=\"#FFFFFF\"  size=\"11\" face=\"Tahoma\">";
 
 QString nbsp(int n) { return QStringLiteral("&nbsp;").repeated(n); }
@@ -32,11 +40,48 @@ QWidget* fixed_height(QWidget* w, int h) {
   return w;
 }
 
-QLabel* link_label(const QString& caption, QWidget* parent) {
-  auto* label = new QLabel(caption, parent);
-  label->setCursor(Qt::PointingHandCursor);
-  label->setStyleSheet(QStringLiteral("color: #1a4fa0; text-decoration: underline;"));
-  return label;
+// Sees every key press of the application, so that Ctrl+A reaches the window whatever control has the focus.
+class WindowKeys : public QObject {
+ public:
+  explicit WindowKeys(MainWindow* window) : window_(window) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != window_) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    return window_->FormKeyDown(key->key(), key->modifiers());
+  }
+
+ private:
+  MainWindow* window_;
+};
+
+// The width a push button needs for the longest of its captions, never below the design's width.
+int button_width(const QPushButton* button, const QStringList& captions) {
+  int width = kButtonWidth;
+  for (const QString& caption : captions) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = caption;
+    const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, caption);
+    width = std::max(width, button->style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width());
+  }
+  return width;
+}
+
+int text_width(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text); }
+
+// The local files among dropped URLs that can be listed as drives: image files and block devices.
+QStringList droppable_images(const QMimeData* data) {
+  QStringList paths;
+  if (!data || !data->hasUrls()) return paths;
+  for (const QUrl& url : data->urls()) {
+    const QString path = url.toLocalFile();
+    std::error_code ec;
+    if (url.isLocalFile() && (QFileInfo(path).isFile() || std::filesystem::is_block_file(path.toStdString(), ec)))
+      paths << QFileInfo(path).absoluteFilePath();
+  }
+  return paths;
 }
 
 }  // namespace
@@ -52,6 +97,7 @@ QUrl help_target(const QString& program_folder) {
 
 MainWindow::MainWindow(std::vector<std::string> images, bool list_system_devices, QWidget* parent)
     : QMainWindow(parent) {
+  std::copy(std::begin(kStatusWidths), std::end(kStatusWidths), status_widths_.begin());
   auto* central = new QWidget(this);
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
@@ -94,21 +140,24 @@ MainWindow::MainWindow(std::vector<std::string> images, bool list_system_devices
   build_nav_bar();
   build_language_column();
   build_menus();
+  build_file_menu();
   filter_form_ = new FilterDialog(*state_, this);
 
   for (QWidget* w : {PanelTop, SelectFolderPanel, MainStatusBar}) w->installEventFilter(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{FolderHTMLTreeView, TypesTreeView, OpenLabel, SiteLabel, Label3})
-    w->installEventFilter(this);
-  qApp->installEventFilter(this);  // Ctrl+A reaches the window whatever control has the focus
+  for (QWidget* w : {FolderHTMLTreeView, TypesTreeView}) w->installEventFilter(this);
+  key_filter_ = std::make_unique<WindowKeys>(this);
+  qApp->installEventFilter(key_filter_.get());
+  setAcceptDrops(true);
 
-  resize(929, 570);
+  // The menu bar comes on top of the designed 929 x 570.
+  resize(929, 570 + menuBar()->sizeHint().height());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   FormCreate();
 }
 
 MainWindow::~MainWindow() {
-  qApp->removeEventFilter(this);
+  qApp->removeEventFilter(key_filter_.get());
   // The controls outlive this object's members while QWidget deletes them; they must not call back.
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
   delete centralWidget();
@@ -125,6 +174,11 @@ void MainWindow::build_top_panel() {
   button(UpdateAdvToolButton);
   button(HelpAdvToolButton);
   UndeleteAdvToolButton->setEnabled(false);
+  StartAdvToolButton->setToolTip(QStringLiteral("Search the ticked drives for deleted files (F5); Esc stops the search"));
+  UndeleteAdvToolButton->setToolTip(QStringLiteral("Copy the ticked files into the target folder"));
+  FilterAdvToolButton->setToolTip(QStringLiteral("List only the found files with a given name, date or size"));
+  UpdateAdvToolButton->setToolTip(QStringLiteral("Open the download page in the browser"));
+  HelpAdvToolButton->setToolTip(QStringLiteral("Open the help"));
   SortByHTMLabel = new QLabel(PanelTop);
   SortByALComboBox = new QComboBox(PanelTop);
   SortByALComboBox->setFixedSize(150, 22);
@@ -177,8 +231,8 @@ void MainWindow::build_nav_bar() {
   RefreshAdvRepeatButton = new QToolButton(AdvNavBarPanelDrives);
   RefreshAdvRepeatButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
   RefreshAdvRepeatButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  SiteLabel = link_label(QString::fromUtf8(kSiteUrl), AdvNavBarPanelDrives);
-  Label3 = link_label(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail), AdvNavBarPanelDrives);
+  SiteLabel = new LinkLabel(QString::fromUtf8(kSiteUrl), AdvNavBarPanelDrives);
+  Label3 = new LinkLabel(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail), AdvNavBarPanelDrives);
   QVBoxLayout* drives = panel_layout(AdvNavBarPanelDrives);
   drives->addWidget(DrivesSectionLabel);
   drives->addWidget(DriveHTMLTreeview, 1);
@@ -201,6 +255,8 @@ void MainWindow::build_nav_bar() {
     DrivesAdvPopupMenu->exec(DriveHTMLTreeview->viewport()->mapToGlobal(at));
   });
   connect(RefreshAdvRepeatButton, &QToolButton::clicked, this, &MainWindow::RefreshAdvRepeatButtonClick);
+  connect(SiteLabel, &LinkLabel::clicked, this, &MainWindow::SiteLabelClick);
+  connect(Label3, &LinkLabel::clicked, this, &MainWindow::Label3Click);
   connect(AdvNavBarLeft, &NavBar::panelActivated, this, [this] { AdvNavBarLeftPanelActivate(); });
 }
 
@@ -239,11 +295,12 @@ void MainWindow::build_right_side(QWidget* right) {
   AdvListView = new ResultsView(right);
   SelectFolderPanel = fixed_height(new QWidget(right), 37);
   KeepFolderHTMLCheckBox = new QCheckBox(SelectFolderPanel);
+  KeepFolderHTMLCheckBox->setToolTip(QStringLiteral("Recreate each file's former folders below the target folder"));
   UndelHTMLStaticText = new QLabel(SelectFolderPanel);
   SaveAdvDirectoryEdit = new QLineEdit(SelectFolderPanel);
   SaveAdvDirectoryEdit->setReadOnly(true);
   SaveAdvDirectoryBrowse = SaveAdvDirectoryEdit->addAction(folder_picture(2), QLineEdit::TrailingPosition);
-  OpenLabel = link_label(QString(), SelectFolderPanel);
+  OpenLabel = new LinkLabel(QString(), SelectFolderPanel);
   HTMLabelStatus = new HeaderLabel(right);
   HTMLabelStatus->setFixedHeight(25);
   PanelBottom = fixed_height(new QWidget(right), 80);
@@ -278,6 +335,7 @@ void MainWindow::build_right_side(QWidget* right) {
   connect(SaveAdvDirectoryEdit, &QLineEdit::textChanged, this, &MainWindow::SaveAdvDirectoryEditChange);
   connect(SaveAdvDirectoryBrowse, &QAction::triggered, this, &MainWindow::SaveAdvDirectoryBrowseClick);
   connect(HTMLabelStatus, &HeaderLabel::pressed, this, &MainWindow::HTMLabelStatusMouseDown);
+  connect(OpenLabel, &LinkLabel::clicked, this, &MainWindow::OpenLabelClick);
 }
 
 void MainWindow::build_status_bar() {
@@ -328,13 +386,26 @@ void MainWindow::build_menus() {
   for (QAction* a : {WipeSelected1, N2, AdminSeparator, ReadMFT, AdminSeparator2, Read1stSector}) a->setVisible(false);
 }
 
+void MainWindow::build_file_menu() {
+  FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
+  OpenImage = FileMenu->addAction(QStringLiteral("Open image…"), QKeySequence::Open, this, &MainWindow::AddImageClick);
+  FileMenu->addSeparator();
+  ScanAction = FileMenu->addAction(text(12), QKeySequence(Qt::Key_F5), this, [this] {
+    if (state_->Controls.Running == BusyAction::None) StartAdvToolButtonClick();
+  });
+  StopAction = FileMenu->addAction(text(33), QKeySequence(Qt::Key_Escape), this, [this] {
+    if (state_->Controls.StopEnabled) StopButtonClick();
+  });
+  FileMenu->addSeparator();
+  QuitAction = FileMenu->addAction(QStringLiteral("Quit"), QKeySequence::Quit, this, &QWidget::close);
+}
+
 void MainWindow::FormCreate() {
   state_->SmallBufferSectors = 2;
   state_->BufferSectors = 64;
   AdvNavBarLeft->setPanelVisible(0, false);
   AdvNavBarLeft->setPanelVisible(1, false);
-  draw_drives(*state_);
-  render_drives();
+  relist_drives(state_->ImagePaths);
   version_info_ = std::make_unique<TVersionInfo>(program_version_resource());
   AdvMemo->clear();
   set_command_captions(*state_);
@@ -400,6 +471,8 @@ void MainWindow::set_language(int base) {
   set_command_captions(*state_);
   FilterAdvToolButton->setText(text(18));
   UpdateAdvToolButton->setText(text(19));
+  ScanAction->setText(text(12));
+  StopAction->setText(text(33));
 
   HTMLabelFiles->setFragment(header_files());
   HTMLabelStatus->setFragment(header_status(false));
@@ -432,8 +505,8 @@ void MainWindow::set_language(int base) {
     reg_delete_value(kLanguageValue);
   else
     reg_write_integer(kLanguageValue, base);
+  show_admin_mode();
   apply_controls();
-  FormResize();
 }
 
 QString MainWindow::header_files() const {
@@ -451,8 +524,9 @@ void MainWindow::apply_controls() {
   const ControlStates& c = state_->Controls;
   PanelCenterLang->setEnabled(c.LanguageEnabled);
   AdvNavBarPanelDrives->setEnabled(c.DrivesEnabled);
+  // A busy state takes the list away, and with it the preview: the log comes back.
+  if (!c.ListEnabled && AdvListView->isEnabled()) AdvListViewExit();
   AdvListView->setEnabled(c.ListEnabled);
-  if (!c.HeaderEnabled && HTMLabelStatus->isEnabled()) show_status_pane();
   HTMLabelStatus->setEnabled(c.HeaderEnabled);
   StopButton->setEnabled(c.StopEnabled);
   StartAdvToolButton->setEnabled(c.StartScanEnabled);
@@ -470,6 +544,9 @@ void MainWindow::apply_controls() {
   }
   SaveAdvDirectoryEdit->setEnabled(c.TargetEnabled);
   SaveAdvDirectoryBrowse->setEnabled(c.TargetEnabled);
+  OpenImage->setEnabled(c.DrivesEnabled);
+  ScanAction->setEnabled(c.Running == BusyAction::None && c.StartScanEnabled);
+  StopAction->setEnabled(c.StopEnabled);
   if (AdvNavBarLeft->isPanelVisible(0) != c.FoldersPanelShown || AdvNavBarLeft->isPanelVisible(1) != c.TypesPanelShown) {
     if (c.FoldersPanelShown || c.TypesPanelShown) {
       AdvNavBarLeft->setPanelVisible(2, false);
@@ -487,19 +564,8 @@ void MainWindow::apply_controls() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
-    auto* w = qobject_cast<QWidget*>(watched);
-    if (w && w->window() == this) {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      if (FormKeyDown(key->key(), key->modifiers())) return true;
-    }
-  } else if (event->type() == QEvent::Resize &&
-             (watched == PanelTop || watched == SelectFolderPanel || watched == MainStatusBar)) {
+  if (event->type() == QEvent::Resize && (watched == PanelTop || watched == SelectFolderPanel || watched == MainStatusBar)) {
     FormResize();
-  } else if (event->type() == QEvent::MouseButtonRelease && (watched == OpenLabel || watched == SiteLabel || watched == Label3)) {
-    if (watched == OpenLabel) OpenLabelClick();
-    if (watched == SiteLabel) SiteLabelClick();
-    if (watched == Label3) Label3Click();
   } else if (event->type() == QEvent::FocusIn && watched == FolderHTMLTreeView) {
     FolderHTMLTreeViewEnter();
   } else if (event->type() == QEvent::FocusIn && watched == TypesTreeView) {
@@ -508,21 +574,87 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (state_->Controls.DrivesEnabled && !droppable_images(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList images = droppable_images(event->mimeData());
+  if (!state_->Controls.DrivesEnabled || images.isEmpty()) return;
+  event->acceptProposedAction();
+  add_images(images);
+}
+
+void MainWindow::fit_captions() {
+  PanelCenterLang->setFixedWidth(std::max(33, HTMLabelLangs->sizeHint().width() + 2));
+  StartAdvToolButton->setFixedWidth(button_width(StartAdvToolButton, {text(12), text(13)}));
+  UndeleteAdvToolButton->setFixedWidth(button_width(UndeleteAdvToolButton, {text(14), text(15)}));
+  FilterAdvToolButton->setFixedWidth(button_width(FilterAdvToolButton, {text(18)}));
+  UpdateAdvToolButton->setFixedWidth(button_width(UpdateAdvToolButton, {text(19)}));
+  HelpAdvToolButton->setFixedWidth(button_width(HelpAdvToolButton, {text(88)}));
+
+  // Status panels: room for the longest text each can show (a file count of up to seven digits).
+  const int pad = 2 * StatusPanels[0]->frameWidth() + StatusPanels[0]->indent() + 6;
+  auto panel_width = [&](int i, const QStringList& texts) {
+    int w = kStatusWidths[i];
+    for (const QString& t : texts) w = std::max(w, text_width(StatusPanels[static_cast<size_t>(i)], t) + pad);
+    status_widths_[static_cast<size_t>(i)] = w;
+  };
+  panel_width(0, {StatusPanels[0]->text()});
+  panel_width(1, {text(7), text(8)});
+  panel_width(2, {text(9) + QStringLiteral("0000000")});
+  panel_width(4, {});
+  panel_width(5, {adminMode() ? text(61).trimmed() : QString()});
+
+  // List columns: room for their header and, where the cells have a known form, for every cell.
+  int status_names = 0;
+  for (int code : {-3, -2, -1, 0, 1, 34, 67, 100})
+    status_names = std::max(status_names, text_width(AdvListView, QString::fromStdString(status_text(state_->LanguageBase, code))));
+  const int date = text_width(AdvListView, QString::fromStdString(date_text(45000.5)));
+  const int cells[6] = {0, 0, status_names + 12, 0, date + 12, date + 12};
+  for (int c = 0; c < 6; ++c)
+    AdvListView->setColumnWidth(c, std::max({AdvListView->columnWidth(c), AdvListView->horizontalHeader()->sectionSizeHint(c), cells[c]}));
+
+  // The smallest window in which nothing overlaps or is cut.
+  int top = 2;
+  for (QPushButton* b : {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton, HelpAdvToolButton})
+    top += b->width() + 2;
+  SortByHTMLabel->adjustSize();
+  top += 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5;
+  KeepFolderHTMLCheckBox->adjustSize();
+  UndelHTMLStaticText->adjustSize();
+  OpenLabel->adjustSize();
+  const int folder_row = AdvNavBarLeft->width() + PanelCenterLang->width() + 5 + KeepFolderHTMLCheckBox->width() + 15 +
+                         UndelHTMLStaticText->width() + 6 + kMinTargetEditWidth + 20 + OpenLabel->width();
+  int status = kMinProgressWidth;
+  for (int w : status_widths_) status += w;
+  const int width = std::max({top, folder_row, status});
+  setMinimumSize(QSize(width, 0).expandedTo(layout()->minimumSize()));
+  FormResize();
+}
+
+void MainWindow::show_admin_mode() {
+  StatusPanels[5]->setText(adminMode() ? text(61).trimmed() : QString());
+  fit_captions();
+}
+
 void MainWindow::FormResize() {
   const int h = MainStatusBar->height();
   int x = 0;
-  for (int i = 0; i < 6; ++i) {
-    int w = kStatusWidths[i];
-    if (i == 3) w = MainStatusBar->width() - (kStatusWidths[0] + kStatusWidths[1] + kStatusWidths[2] + kStatusWidths[4] + kStatusWidths[5]);
-    StatusPanels[static_cast<size_t>(i)]->setGeometry(x, 0, std::max(w, 0), h);
+  for (size_t i = 0; i < 6; ++i) {
+    int w = status_widths_[i];
+    if (i == 3) w = MainStatusBar->width() - (status_widths_[0] + status_widths_[1] + status_widths_[2] + status_widths_[4] + status_widths_[5]);
+    StatusPanels[i]->setGeometry(x, 0, std::max(w, 0), h);
     x += std::max(w, 0);
   }
   ProgressBar->setGeometry(StatusPanels[3]->contentsRect());
   StopButton->move(StatusPanels[0]->width() + StatusPanels[1]->width() + StatusPanels[2]->width() + StatusPanels[3]->width() + 7, 1);
 
-  QPushButton* buttons[] = {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton,
-                            HelpAdvToolButton};
-  for (int i = 0; i < 5; ++i) buttons[i]->move(2 + i * 122, 2);
+  int left = 2;
+  for (QPushButton* b : {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton, HelpAdvToolButton}) {
+    b->move(left, 2);
+    left += b->width() + 2;
+  }
   SortByALComboBox->move(PanelTop->width() - SortByALComboBox->width() - 5, 2);
   SortByHTMLabel->adjustSize();
   SortByHTMLabel->move(SortByALComboBox->x() - SortByHTMLabel->width() - 5, 5);

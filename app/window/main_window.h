@@ -21,6 +21,7 @@
 #include "app/version_info.h"
 #include "app/window/filter_dialog.h"
 #include "app/window/header_label.h"
+#include "app/window/link_label.h"
 #include "app/window/nav_bar.h"
 #include "app/window/qt_host.h"
 #include "app/window/results_model.h"
@@ -58,6 +59,8 @@ class MainWindow : public QMainWindow {
   void MenuItem4Click();
   void MenuItem5Click();
   void AddImageClick();
+  // Lists the images as drives after those already listed and ticks them (an image already listed is only ticked).
+  void add_images(const QStringList& paths);
   void FolderHTMLTreeviewChange(QTreeWidgetItem* node);
   void FolderHTMLTreeViewEnter();
   void TypesTreeViewChange(QTreeWidgetItem* node);
@@ -105,8 +108,8 @@ class MainWindow : public QMainWindow {
   QLabel* DrivesSectionLabel;
   QTreeWidget* DriveHTMLTreeview;
   QToolButton* RefreshAdvRepeatButton;
-  QLabel* SiteLabel;
-  QLabel* Label3;
+  LinkLabel* SiteLabel;
+  LinkLabel* Label3;
   QWidget* PanelCenterLang;
   HeaderLabel* HTMLabelLangs;
   std::vector<QToolButton*> LanguageButtons;  // in the order of the language table
@@ -117,7 +120,7 @@ class MainWindow : public QMainWindow {
   QLabel* UndelHTMLStaticText;
   QLineEdit* SaveAdvDirectoryEdit;
   QAction* SaveAdvDirectoryBrowse;
-  QLabel* OpenLabel;
+  LinkLabel* OpenLabel;
   HeaderLabel* HTMLabelStatus;
   QWidget* PanelBottom;
   QPlainTextEdit* AdvMemo;
@@ -143,12 +146,19 @@ class MainWindow : public QMainWindow {
   QAction* AddImage;
   QAction* AdminSeparator2;
   QAction* Read1stSector;
+  QMenu* FileMenu;
+  QAction* OpenImage;
+  QAction* ScanAction;  // F5: Start Scan while nothing runs
+  QAction* StopAction;  // Esc: Stop while an action runs
+  QAction* QuitAction;
 
   ResultsModel* model() { return model_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void build_top_panel();
@@ -157,16 +167,26 @@ class MainWindow : public QMainWindow {
   void build_right_side(QWidget* right);
   void build_status_bar();
   void build_menus();
+  void build_file_menu();
   void FormCreate();
   void FormActivate();
   void FormResize();
 
+  // Lists the drives again; a drive stays ticked when its source was ticked, and the drives of these images get ticked.
+  void relist_drives(const std::vector<std::string>& tick_images);
   void render_drives();
   void render_drive_ticks();
   void render_folder_tree();
   void render_type_tree();
   void show_status_pane();
   void show_preview_pane();
+  // Hands a target to the desktop; says so in a box when nothing could open it.
+  void open_url(const QUrl& url);
+  // Whether the target folder exists, after offering to create it; says why when not.
+  bool target_folder_ready();
+  // Widths that follow the current language's captions, and the window's minimum size from them.
+  void fit_captions();
+  void show_admin_mode();
   // The list's rows after the core rebuilt the visible-index list.
   void reload_list();
   QString header_files() const;
@@ -176,6 +196,8 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<QtHost> host_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<TVersionInfo> version_info_;
+  std::unique_ptr<QObject> key_filter_;
+  std::array<int, 6> status_widths_{};  // of the status bar's panels; panel 3 takes the rest
   ResultsModel* model_ = nullptr;
   FilterDialog* filter_form_ = nullptr;
   QString documents_;

@@ -3,7 +3,10 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "actions/preview.h"
 #include "actions/raw_dumps.h"
@@ -62,6 +65,8 @@ void MainWindow::StartAdvToolButtonClick() {
 void MainWindow::StopButtonClick() { vestrel::StopButtonClick(*state_); }
 
 void MainWindow::UndeleteAdvToolButtonClick() {
+  const bool starting = state_->Controls.Running == BusyAction::None && !ticked_records(state_->Files).empty();
+  if (starting && !target_folder_ready()) return;
   vestrel::UndeleteAdvToolButtonClick(*state_);
   if (state_->Controls.Running != BusyAction::None) return;
   apply_controls();
@@ -84,16 +89,43 @@ void MainWindow::FilterAdvToolButtonClick() {
   reload_list();
 }
 
-void MainWindow::HelpAdvToolButtonClick() { QDesktopServices::openUrl(help_target(QCoreApplication::applicationDirPath())); }
-void MainWindow::UpdateAdvToolButtonClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(kDownloadUrl))); }
-void MainWindow::SiteLabelClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(kSiteUrl))); }
-void MainWindow::Label3Click() { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail))); }
-void MainWindow::OpenLabelClick() { QDesktopServices::openUrl(QUrl::fromLocalFile(SaveAdvDirectoryEdit->text())); }
+void MainWindow::HelpAdvToolButtonClick() { open_url(help_target(QCoreApplication::applicationDirPath())); }
+void MainWindow::UpdateAdvToolButtonClick() { open_url(QUrl(QString::fromUtf8(kDownloadUrl))); }
+void MainWindow::SiteLabelClick() { open_url(QUrl(QString::fromUtf8(kSiteUrl))); }
+void MainWindow::Label3Click() { open_url(QUrl(QStringLiteral("mailto:") + QString::fromUtf8(kSupportMail))); }
+void MainWindow::OpenLabelClick() { open_url(QUrl::fromLocalFile(SaveAdvDirectoryEdit->text())); }
+
+void MainWindow::open_url(const QUrl& url) {
+  if (QDesktopServices::openUrl(url)) return;
+  const QString what = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
+  const QString kind = url.scheme() == QStringLiteral("mailto") ? QStringLiteral("mail program")
+                       : url.isLocalFile()                      ? QStringLiteral("program")
+                                                                : QStringLiteral("web browser");
+  out_text(*host_, QStringLiteral(" No %1 could open %2. Install or set a default %1, or open it by hand.").arg(kind, what).toStdString(),
+           MessageKind::Error, true);
+}
 
 // --- Drives ---
 
-void MainWindow::RefreshAdvRepeatButtonClick() {
+void MainWindow::RefreshAdvRepeatButtonClick() { relist_drives({}); }
+
+void MainWindow::relist_drives(const std::vector<std::string>& tick_images) {
+  const bool first = state_->Drives.empty();
+  std::vector<VolumeSource> ticked;
+  for (const DriveInfo& d : state_->Drives)
+    if (d.Selected) ticked.push_back(d.Source);
   draw_drives(*state_);
+  // The first listing keeps its own default tick unless images are to be ticked.
+  if (!first || !tick_images.empty()) {
+    for (size_t i = 0; i < state_->Drives.size(); ++i) {
+      const VolumeSource& s = state_->Drives[i].Source;
+      const bool want = std::find(tick_images.begin(), tick_images.end(), s.Path) != tick_images.end() ||
+                        std::any_of(ticked.begin(), ticked.end(), [&s](const VolumeSource& t) {
+                          return t.Path == s.Path && t.Offset == s.Offset && t.Length == s.Length;
+                        });
+      if ((state_->Drives[i].Selected != 0) != want) drive_tree_click(*state_, static_cast<int>(i) + 1);
+    }
+  }
   render_drives();
 }
 
@@ -119,10 +151,23 @@ void MainWindow::MenuItem5Click() {
 }
 
 void MainWindow::AddImageClick() {
-  const QString file = QFileDialog::getOpenFileName(this, AddImage->text());
-  if (file.isEmpty()) return;
-  state_->ImagePaths.push_back(file.toStdString());
-  RefreshAdvRepeatButtonClick();
+  const QString file = QFileDialog::getOpenFileName(
+      this, OpenImage->text(), QString(),
+      QStringLiteral("Disk images (*.img *.dd *.raw *.bin *.iso);;All files (*)"));
+  if (!file.isEmpty()) add_images({file});
+}
+
+void MainWindow::add_images(const QStringList& paths) {
+  std::vector<std::string> images;
+  for (const QString& path : paths) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    auto listed = std::find_if(state_->ImagePaths.begin(), state_->ImagePaths.end(), [&absolute](const std::string& p) {
+      return QFileInfo(QString::fromStdString(p)).absoluteFilePath() == absolute;
+    });
+    if (listed == state_->ImagePaths.end()) listed = state_->ImagePaths.insert(listed, absolute.toStdString());
+    images.push_back(*listed);
+  }
+  relist_drives(images);
 }
 
 void MainWindow::render_drives() {
@@ -246,6 +291,8 @@ void MainWindow::show_status_pane() {
   preview_active_ = false;
   HTMLabelStatus->setFragment(header_status(false));
   AdvMemo->show();
+  // Lines added while the log was hidden did not scroll it.
+  AdvMemo->verticalScrollBar()->setValue(AdvMemo->verticalScrollBar()->maximum());
   PreviewStatusHTMLabel->hide();
 }
 
@@ -275,6 +322,28 @@ void MainWindow::SaveAdvDirectoryBrowseClick() {
   if (!folder.isEmpty()) SaveAdvDirectoryEdit->setText(QDir::toNativeSeparators(folder));
 }
 
+bool MainWindow::target_folder_ready() {
+  const QString folder = SaveAdvDirectoryEdit->text();
+  const QFileInfo info(folder);
+  QString problem;
+  if (folder.isEmpty()) {
+    problem = QStringLiteral(" No target folder is chosen. Choose one with the folder button beside the path.");
+  } else if (info.isDir()) {
+    return true;
+  } else if (info.exists()) {
+    problem = QStringLiteral(" The target folder %1 is a file. Choose a folder.").arg(folder);
+  } else if (!host_->ask_yes_no(QStringLiteral("The target folder %1 does not exist. Create it?").arg(folder).toStdString())) {
+    return false;
+  } else if (QDir().mkpath(folder)) {
+    out_text(*host_, QStringLiteral(" Created the target folder %1").arg(folder).toStdString());
+    return true;
+  } else {
+    problem = QStringLiteral(" The target folder %1 cannot be created. Choose another folder.").arg(folder);
+  }
+  out_text(*host_, problem.toStdString(), MessageKind::Error, true);
+  return false;
+}
+
 void MainWindow::KeepFolderHTMLCheckBoxClick() {
   state_->KeepFolders = KeepFolderHTMLCheckBox->isChecked();
   reg_write_integer(kKeepFoldersValue, state_->KeepFolders ? 1 : 0);
@@ -294,6 +363,7 @@ bool MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   }
   for (QAction* a : {AdminSeparator, ReadMFT, AdminSeparator2, Read1stSector, WipeSelected1, N2}) a->setVisible(on);
   state_->AdminMode = on;
+  show_admin_mode();
   return true;
 }
 

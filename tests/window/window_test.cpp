@@ -1,8 +1,12 @@
 // The window on the offscreen platform: start-up and settings, a scan-to-undelete flow on fixture images,
 // busy states, filter dialog, languages, administrator mode, preview pane, help and layout.
+#include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -63,6 +67,29 @@ QTreeWidgetItem* child_starting(QTreeWidgetItem* parent, const QString& prefix) 
 }
 
 bool log_has(MainWindow& w, const QString& line) { return w.AdvMemo->toPlainText().split('\n').contains(line); }
+
+// Takes the place of the desktop for the URLs that the window opens.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  UrlRecorder() {
+    for (const char* scheme : {"http", "https", "mailto", "file"}) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~UrlRecorder() override {
+    for (const char* scheme : {"http", "https", "mailto", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  std::vector<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.push_back(url); }
+};
+
+std::vector<Qt::CheckState> drive_ticks(MainWindow& w) {
+  std::vector<Qt::CheckState> ticks;
+  QTreeWidgetItem* root = w.DriveHTMLTreeview->topLevelItem(0);
+  for (int i = 0; i < root->childCount(); ++i) ticks.push_back(root->child(i)->checkState(0));
+  return ticks;
+}
 
 }  // namespace
 
@@ -141,11 +168,11 @@ class WindowTest : public QObject {
     QVERIFY(!w->UndeleteAdvToolButton->isEnabled() && !w->SortByALComboBox->isEnabled());
     QCOMPARE(w->AdvMemo->toPlainText().count(txt(kEnglishBase, 42)), 1);
     QVERIFY2(!settings_exist(), "the start-up itself stores nothing");
-    // The drive tree: C: ticked, D: not.
+    // The drive tree: every image named at start is ticked.
     QTreeWidgetItem* root = w->DriveHTMLTreeview->topLevelItem(0);
     QCOMPARE(root->childCount(), 2);
     QCOMPARE(root->child(0)->checkState(0), Qt::Checked);
-    QCOMPARE(root->child(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(root->child(1)->checkState(0), Qt::Checked);
   }
 
   void startWithStoredSettings() {
@@ -202,10 +229,13 @@ class WindowTest : public QObject {
 
   void fullFlowOnFixtures() {
     auto w = open_window({fat16_, fat32_});
-    // Tick D: by a click on its node; a click on the root changes nothing.
+    // A click on D:'s node unticks it and a second ticks it again; a click on the root changes nothing.
     QTreeWidgetItem* root = w->DriveHTMLTreeview->topLevelItem(0);
     w->DriveHTMLTreeviewClick(root);
     w->DriveHTMLTreeview->setCurrentItem(root->child(1));
+    w->DriveHTMLTreeviewClick(root->child(1));
+    QCOMPARE(root->child(1)->checkState(0), Qt::Unchecked);
+    QCOMPARE(w->state().Drives[1].Selected, uint8_t{0});
     w->DriveHTMLTreeviewClick(root->child(1));
     QCOMPARE(root->child(1)->checkState(0), Qt::Checked);
     QCOMPARE(w->state().Drives[1].Selected, uint8_t{1});
@@ -423,6 +453,8 @@ class WindowTest : public QObject {
     QTest::keyClick(w->AdvListView, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(w->windowTitle(), title + txt(kEnglishBase, 61));
     QVERIFY(w->adminMode() && w->state().AdminMode);
+    QCOMPARE(w->StatusPanels[5]->text(), QStringLiteral("ADMIN MODE"));
+    QVERIFY(w->StatusPanels[5]->width() >= w->StatusPanels[5]->sizeHint().width());
     for (QAction* a : {w->WipeSelected1, w->N2, w->AdminSeparator, w->ReadMFT, w->AdminSeparator2, w->Read1stSector})
       QVERIFY(a->isVisible());
     QVERIFY2(w->AdvListView->selectionModel()->selectedRows().size() <= 1, "Ctrl+A selects no rows in the list");
@@ -430,6 +462,7 @@ class WindowTest : public QObject {
     QTest::keyClick(w->SaveAdvDirectoryEdit, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(w->windowTitle(), title);
     QVERIFY(!w->adminMode() && !w->state().AdminMode);
+    QCOMPARE(w->StatusPanels[5]->text(), QString());
     for (QAction* a : {w->WipeSelected1, w->N2, w->AdminSeparator, w->ReadMFT, w->AdminSeparator2, w->Read1stSector})
       QVERIFY(!a->isVisible());
     QTest::keyClick(w->AdvListView, Qt::Key_A);
@@ -498,6 +531,217 @@ class WindowTest : public QObject {
     QCOMPARE(w->StopButton->x(), stop - 100);
     QCOMPARE(w->SaveAdvDirectoryEdit->width(), edit - 100);
     QCOMPARE(w->SortByALComboBox->geometry().right(), w->PanelTop->width() - 6);
+  }
+
+  void captionsFitInEveryLanguage() {
+    auto w = scanned_window();
+    const QSize designed = w->size();
+    FilterDialog* filter = w->filterForm();
+    QStringList problems;
+    for (size_t i = 0; i < languages().size(); ++i) {
+      w->LanguageButtons[i]->click();
+      QStringList cut;
+      // The designed size shows everything whole; the minimum size too.
+      if (w->minimumWidth() > designed.width() || w->minimumHeight() > designed.height())
+        cut << QStringLiteral("minimum size %1x%2").arg(w->minimumWidth()).arg(w->minimumHeight());
+      w->resize(w->minimumSize());
+      QCoreApplication::processEvents();
+      auto check = [&cut](QWidget* c, const QString& caption) {
+        if (c->width() < c->sizeHint().width()) cut << QStringLiteral("%1 (%2 < %3)").arg(caption).arg(c->width()).arg(c->sizeHint().width());
+      };
+      for (QPushButton* b : {w->StartAdvToolButton, w->UndeleteAdvToolButton}) {
+        const QString idle = b->text();
+        b->setText(txt(languages()[i].Base, b == w->StartAdvToolButton ? 13 : 15));  // the caption while it runs
+        check(b, b->text());
+        b->setText(idle);
+      }
+      for (QWidget* c : std::initializer_list<QWidget*>{
+               w->StartAdvToolButton, w->UndeleteAdvToolButton, w->FilterAdvToolButton, w->UpdateAdvToolButton,
+               w->HelpAdvToolButton, w->SortByHTMLabel, w->StatusPanels[0], w->StatusPanels[1], w->HTMLabelLangs,
+               w->KeepFolderHTMLCheckBox, w->UndelHTMLStaticText, w->OpenLabel, w->DrivesSectionLabel})
+        check(c, c->property("text").toString());
+      w->StatusPanels[2]->setText(txt(languages()[i].Base, 9) + QStringLiteral("1234567"));
+      check(w->StatusPanels[2], w->StatusPanels[2]->text());
+      for (int c = 0; c < 6; ++c)
+        if (w->AdvListView->columnWidth(c) < w->AdvListView->horizontalHeader()->sectionSizeHint(c))
+          cut << w->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      const QAbstractItemView* cells = w->AdvListView;
+      for (int c : {2, 4, 5})  // status names and dates; names and paths may be longer than any column
+        if (w->AdvListView->columnWidth(c) < cells->sizeHintForColumn(c))
+          cut << QStringLiteral("cells of column %1 (%2 < %3)").arg(c).arg(w->AdvListView->columnWidth(c)).arg(cells->sizeHintForColumn(c));
+      // Nothing overlaps: the toolbar, the target folder row and the status bar.
+      if (w->HelpAdvToolButton->geometry().right() >= w->SortByHTMLabel->x()) cut << QStringLiteral("Help overlaps Sort By");
+      if (w->UndelHTMLStaticText->geometry().right() >= w->SaveAdvDirectoryEdit->x() ||
+          w->SaveAdvDirectoryEdit->geometry().right() >= w->OpenLabel->x() || w->SaveAdvDirectoryEdit->width() < 160)
+        cut << QStringLiteral("target folder row");
+      if (w->StatusPanels[3]->width() < 80) cut << QStringLiteral("progress panel");
+
+      filter->show();
+      QCoreApplication::processEvents();
+      for (QWidget* c : std::initializer_list<QWidget*>{filter->NameHTMLCheckBox, filter->DateHTMLCheckBox, filter->DateALComboBox,
+                                                        filter->FromHTMLStaticText, filter->ToHTMLStaticText, filter->SizeHTMLCheckBox,
+                                                        filter->SizeALComboBox, filter->SetAdvToolButton, filter->CancelAdvToolButton})
+        check(c, c->property("text").toString() + c->property("currentText").toString());
+      filter->hide();
+      if (!cut.isEmpty()) problems << QString::fromUtf8(languages()[i].Name) + QStringLiteral(": ") + cut.join(QStringLiteral("; "));
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+  }
+
+  void linksOpenOncePerClickAndNotWhileBusy() {
+    UrlRecorder desktop;
+    auto w = open_window({fat16_, fat32_});
+    QTemporaryDir target;
+    w->SaveAdvDirectoryEdit->setText(target.path());
+    for (QLabel* link : {static_cast<QLabel*>(w->SiteLabel), static_cast<QLabel*>(w->Label3), static_cast<QLabel*>(w->OpenLabel)})
+      QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+    // The two addresses are the links' captions.
+    const std::vector<QUrl> expected = {QUrl(w->SiteLabel->text()), QUrl(w->Label3->text()), QUrl::fromLocalFile(target.path())};
+    QCOMPARE(desktop.opened, expected);
+
+    // During a scan the drives panel and its links are disabled: a click opens nothing.
+    bool links_enabled = true;
+    QTimer::singleShot(0, w.get(), [&] {
+      links_enabled = w->SiteLabel->isEnabled() || w->Label3->isEnabled();
+      for (QLabel* link : {static_cast<QLabel*>(w->SiteLabel), static_cast<QLabel*>(w->Label3)})
+        QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, link->rect().center());
+    });
+    w->StartAdvToolButton->click();
+    QVERIFY(!links_enabled);
+    QCOMPARE(desktop.opened.size(), expected.size());
+  }
+
+  void openFailureIsShown() {
+    // The offscreen platform has no desktop to open anything with.
+    auto w = open_window({fat16_});
+    answer_next_box(QMessageBox::Ok);
+    w->UpdateAdvToolButton->click();
+    QVERIFY(w->AdvMemo->toPlainText().contains(QStringLiteral("No web browser could open http")));
+  }
+
+  void wipeFromPreviewBringsBackLogAtItsEnd() {
+    QTemporaryDir own;
+    const QString image = unpack_fixture(QStringLiteral("fat16"), own);  // the wipe writes to it
+    auto w = open_window({image});
+    w->StartAdvToolButton->click();
+    for (int i = 0; i < 30; ++i) w->AdvMemo->appendPlainText(QStringLiteral("filler %1").arg(i));
+    QTest::keyClick(w->AdvListView, Qt::Key_A, Qt::ControlModifier);
+    const int row = row_of(*w, "one-cluster.bin");
+    click_cell(*w, row, 0);
+    // Another window has the focus, as the confirmation box takes it: the list sees no focus loss of its own.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    w->AdvListView->selectRow(row);
+    QVERIFY(w->AdvMemo->isHidden());
+
+    // Wipe Selected from the list's context menu, confirmed.
+    QTimer::singleShot(50, w.get(), [&w] {
+      QTest::mouseClick(w->AdvPopupMenu, Qt::LeftButton, Qt::NoModifier, w->AdvPopupMenu->actionGeometry(w->WipeSelected1).center());
+    });
+    answer_next_box(QMessageBox::Yes);
+    emit w->AdvListView->customContextMenuRequested(w->AdvListView->visualRect(w->model()->index(row, 1)).center());
+    QCOMPARE(row_of(*w, "one-cluster.bin"), -1);
+    QVERIFY(w->AdvMemo->isVisible() && w->PreviewStatusHTMLabel->isHidden());
+    QVERIFY(w->HTMLabelStatus->fragment().contains("<B>" + txt(kEnglishBase, 21) + "</B>"));
+    const QScrollBar* bar = w->AdvMemo->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(w->AdvMemo->toPlainText().endsWith(txt(kEnglishBase, 59)));
+  }
+
+  void undeleteChecksTheTargetFolderFirst() {
+    auto w = scanned_window();
+    QTemporaryDir out;
+    const int row = row_of(*w, "many-clusters.txt");
+    click_cell(*w, row, 0);
+    const QString missing = out.filePath(QStringLiteral("not/yet"));
+    w->SaveAdvDirectoryEdit->setText(missing);
+
+    // Declined: nothing starts, nothing is made, the tick stays.
+    answer_next_box(QMessageBox::No);
+    w->UndeleteAdvToolButton->click();
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(record_at(*w, row).Checked, uint8_t{1});
+    QVERIFY(!log_has(*w, txt(kEnglishBase, 52)));
+
+    // A file where the folder should be: said so, the tick stays.
+    QFile blocker(out.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    w->SaveAdvDirectoryEdit->setText(blocker.fileName());
+    answer_next_box(QMessageBox::Ok);
+    w->UndeleteAdvToolButton->click();
+    QVERIFY(w->AdvMemo->toPlainText().contains(QStringLiteral("is a file")));
+    QCOMPARE(record_at(*w, row).Checked, uint8_t{1});
+
+    // Accepted: the folder is made and the file written into it.
+    w->SaveAdvDirectoryEdit->setText(missing);
+    answer_next_box(QMessageBox::Yes);
+    w->UndeleteAdvToolButton->click();
+    QCOMPARE(file_sha256(missing + QStringLiteral("/many-clusters.txt")), truth_sha(QStringLiteral("fat16")).at("/many-clusters.txt"));
+    QCOMPARE(record_at(*w, row).Checked, uint8_t{0});
+  }
+
+  void drivesKeepTheirTicksBySource() {
+    const QString fat12 = unpack_fixture(QStringLiteral("fat12"), images_);
+    const QString ntfs = unpack_fixture(QStringLiteral("ntfs"), images_);
+    auto w = open_window({fat16_, fat32_});
+    using V = std::vector<Qt::CheckState>;
+    QCOMPARE(drive_ticks(*w), (V{Qt::Checked, Qt::Checked}));
+    w->DriveHTMLTreeviewClick(w->DriveHTMLTreeview->topLevelItem(0)->child(0));
+    w->RefreshAdvRepeatButton->click();
+    QCOMPARE(drive_ticks(*w), (V{Qt::Unchecked, Qt::Checked}));
+
+    // A source listed first moves the others down a letter; their ticks go with them.
+    w->state().ImagePaths.insert(w->state().ImagePaths.begin(), fat12.toStdString());
+    w->RefreshAdvRepeatButton->click();
+    QCOMPARE(drive_ticks(*w), (V{Qt::Unchecked, Qt::Unchecked, Qt::Checked}));
+
+    // An added image is ticked; one already listed, by whatever path, is not listed twice.
+    w->add_images({ntfs, QDir::current().relativeFilePath(fat32_)});
+    QCOMPARE(drive_ticks(*w), (V{Qt::Unchecked, Qt::Unchecked, Qt::Checked, Qt::Checked}));
+    QCOMPARE(w->state().Drives[3].Source.Path, ntfs.toStdString());
+    QCOMPARE(w->DrivesSectionLabel->text(), QStringLiteral("Fast Search (4)"));
+  }
+
+  void droppedImageBecomesATickedDrive() {
+    const QString fat12 = unpack_fixture(QStringLiteral("fat12"), images_);
+    auto w = open_window({fat16_});
+    w->DriveHTMLTreeviewClick(w->DriveHTMLTreeview->topLevelItem(0)->child(0));
+    auto drag = [&w](const QList<QUrl>& urls) {
+      QMimeData data;
+      data.setUrls(urls);
+      QDragEnterEvent enter(QPoint(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(w.get(), &enter);
+      if (!enter.isAccepted()) return false;
+      QDropEvent drop(QPointF(400, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(w.get(), &drop);
+      return true;
+    };
+    QVERIFY2(!drag({QUrl::fromLocalFile(images_.path())}), "a folder is no image");
+    QVERIFY2(!drag({QUrl(QStringLiteral("https://example.org/disk.img"))}), "nor is a web address");
+    QVERIFY(drag({QUrl::fromLocalFile(fat12)}));
+    QCOMPARE(drive_ticks(*w), (std::vector<Qt::CheckState>{Qt::Unchecked, Qt::Checked}));
+    w->StartAdvToolButton->click();
+    QVERIFY(w->AdvMemo->toPlainText().contains(QStringLiteral("Scan D:")));
+    QVERIFY(!w->AdvMemo->toPlainText().contains(QStringLiteral("Scan C:")));
+  }
+
+  void f5ScansAndEscStops() {
+    auto w = open_window({fat16_, fat32_});
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTest::keyClick(w->AdvListView, Qt::Key_F5);
+    const size_t found = w->state().Files.size();
+    QVERIFY(found > 0);
+    QVERIFY(log_has(*w, txt(kEnglishBase, 35) + QString::number(found)));
+
+    QTimer::singleShot(0, w.get(), [&w] { QTest::keyClick(w.get(), Qt::Key_Escape); });
+    QTest::keyClick(w->AdvListView, Qt::Key_F5);
+    QVERIFY(log_has(*w, txt(kEnglishBase, 39)));
+    QVERIFY(w->state().Files.size() < found);
   }
 };
 

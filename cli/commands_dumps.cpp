@@ -2,7 +2,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "actions/output_file.h"
+#include "engine/commands.h"
+#include "volume/output_file.h"
 #include "actions/raw_dumps.h"
 #include "cli/commands.h"
 #include "cli/common_options.h"

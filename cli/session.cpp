@@ -1,9 +1,10 @@
+#include "engine/commands.h"
 #include "cli/session.h"
 
 #include <cstring>
 #include <iostream>
 
-#include "app/scan_driver.h"
+#include "engine/scan_driver.h"
 #include "cli/exit_codes.h"
 
 namespace vestrel::cli {
@@ -40,7 +41,7 @@ void Session::list_drives() { draw_drives(state_); }
 void Session::scan() {
   select_all_drives(state_);
   state_.PausePerDrive = false;  // the pause lets a window repaint; a terminal has nothing to repaint
-  StartAdvToolButtonClick(state_);
+  start_scan(state_);
   host_.end_progress();
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "cli/terminal_host.h"
 
 namespace vestrel::cli {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "base/host.h"
 #include "cli/progress_bar.h"
 
 namespace vestrel::cli {

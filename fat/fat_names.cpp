@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vestrel {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 

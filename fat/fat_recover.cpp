@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "actions/output_file.h"
+#include "volume/output_file.h"
 #include "fat/fat_geometry.h"
 #include "fat/fat_unit.h"
 
@@ -10,7 +10,7 @@ namespace vestrel {
 
 // A deleted file's chain is gone, so its data is taken from the first cluster on, then from each next
 // cluster that the FAT shows free, until Size bytes are written.
-int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_path) {
+int RecoverFatFile(VolumeJob& state, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
   if (!out.create(target_path, error)) {

@@ -7,7 +7,7 @@
 #include "fat/fat_geometry.h"
 #include "fat/fat_names.h"
 #include "fat/fat_unit.h"
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vestrel {
 
@@ -62,7 +62,7 @@ struct EntryName {
 
 class FatScan {
  public:
-  explicit FatScan(AppState& state) : state_(state), vol_(state, state.current_drive()) {}
+  explicit FatScan(VolumeJob& state) : state_(state), vol_(state, state.current_drive()) {}
   int Run();
 
  private:
@@ -78,7 +78,7 @@ class FatScan {
   void AddDriveFolder(const FolderInfo& folder);
   std::string BuildFolderPath(int32_t folder_id);
 
-  AppState& state_;
+  VolumeJob& state_;
   FatVolume vol_;
   std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
   std::vector<FolderInfo> ScanFolders;
@@ -283,7 +283,7 @@ std::string FatScan::BuildFolderPath(int32_t folder_id) {
 
 }  // namespace
 
-int ScanFatVolume(AppState& state) {
+int ScanFatVolume(VolumeJob& state) {
   FatScan scan(state);
   return scan.Run();
 }

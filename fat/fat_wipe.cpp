@@ -31,7 +31,7 @@ struct Place {
 
 class FatWipe {
  public:
-  FatWipe(AppState& state, FileInfo& record)
+  FatWipe(VolumeJob& state, FileInfo& record)
       : state_(state), record_(record), vol_(state, state.ScannedDrives.at(size_t(record.DriveIndex))) {}
   int Run();
 
@@ -40,7 +40,7 @@ class FatWipe {
   bool InDeletedFolder();
   void Log(const std::string& line) { out_text(state_.host, line + record_.Name); }
 
-  AppState& state_;
+  VolumeJob& state_;
   FileInfo& record_;
   FatVolume vol_;
   std::vector<Block> blocks_;
@@ -158,7 +158,7 @@ uint8_t* WipeDirEntry(uint8_t* block, uint32_t position) {
   return e;
 }
 
-int WipeFatFile(AppState& state, FileInfo& record) {
+int WipeFatFile(VolumeJob& state, FileInfo& record) {
   FatWipe wipe(state, record);
   return wipe.Run();
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "actions/output_file.h"
-#include "app/app_state.h"
+#include "volume/output_file.h"
+#include "store/volume_job.h"
 #include "ntfs/lznt1.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/ntfs_unit.h"
@@ -20,7 +20,7 @@ constexpr uint32_t kDefaultUnitClusters = 16;
 // Writes the file's data attribute cluster by cluster, never past the record's Size.
 class NtfsRecovery {
  public:
-  NtfsRecovery(AppState& state, NtfsVolume& volume, OutputFile& out, int64_t size)
+  NtfsRecovery(VolumeJob& state, NtfsVolume& volume, OutputFile& out, int64_t size)
       : state_(state), volume_(volume), out_(out), size_(size), cluster_(volume.geometry().ClusterBytes) {}
 
   void CopyResident(const Attr& d) { write(d.value(), d.value_length(), false); }
@@ -106,7 +106,7 @@ class NtfsRecovery {
         static_cast<int64_t>(std::nearbyint(static_cast<double>(state_.WorkDone) / state_.WorkTotal * 100)));
   }
 
-  AppState& state_;
+  VolumeJob& state_;
   NtfsVolume& volume_;
   OutputFile& out_;
   const int64_t size_;
@@ -119,7 +119,7 @@ class NtfsRecovery {
 
 }  // namespace
 
-int RecoverNtfsFile(AppState& state, FileInfo& record, const std::string& target_path) {
+int RecoverNtfsFile(VolumeJob& state, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
   if (!out.create(target_path, error)) {

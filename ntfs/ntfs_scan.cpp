@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 #include "ntfs/ntfs_paths.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/ntfs_unit.h"
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vestrel {
 
@@ -23,7 +23,7 @@ bool blank(const std::string& name) {
   return true;
 }
 
-void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
+void ScanMFT(VolumeJob& state, NtfsVolume& volume, NtfsPaths& paths) {
   Host& host = state.host;
   const std::string prefix = state.text(9);
   Attr bitmap_attr = FindAttribute(volume.MftRecord, kAttrBitmap);
@@ -124,7 +124,7 @@ int8_t RecordStatus(NtfsVolume& volume, const std::vector<uint8_t>& record) {
   return StatusPercent(free, used);
 }
 
-int ScanNtfsVolume(AppState& state) {
+int ScanNtfsVolume(VolumeJob& state) {
   NtfsVolume volume(state.host, state.SmallBufferSectors);
   DriveInfo& drive = state.current_drive();
   if (!volume.Open(state, drive)) return 0;

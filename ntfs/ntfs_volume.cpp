@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 #include "ntfs/ntfs_runs.h"
 
 namespace vestrel {
@@ -23,7 +23,7 @@ bool has_signature(const uint8_t* record) { return std::memcmp(record, "FILE", 4
 
 }  // namespace
 
-bool NtfsVolume::Open(AppState& state, const DriveInfo& drive, Access access) {
+bool NtfsVolume::Open(VolumeJob& state, const DriveInfo& drive, Access access) {
   auto reader = state.open_buffer(drive, state.BufferSectors, access);
   if (reader->InitError != 0) return false;
   reader->ReadBytes(512, NtfsBootSector, 0);

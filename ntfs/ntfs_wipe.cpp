@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 #include "ntfs/ntfs_structures.h"
 #include "ntfs/ntfs_unit.h"
 #include "ntfs/ntfs_volume.h"
@@ -21,7 +21,7 @@ bool still_the_deleted_record(const std::vector<uint8_t>& bytes, const FileInfo&
 
 }  // namespace
 
-int wipe_ntfs_record(AppState& state, FileInfo& record) {
+int wipe_ntfs_record(VolumeJob& state, FileInfo& record) {
   NtfsVolume volume(state.host, state.SmallBufferSectors);
   if (!volume.Open(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), Access::ReadWrite))
     return 0;
@@ -45,7 +45,7 @@ int wipe_ntfs_record(AppState& state, FileInfo& record) {
   return result;
 }
 
-void read_mft_record(AppState& state, const FileInfo& record, uint8_t* buffer) {
+void read_mft_record(VolumeJob& state, const FileInfo& record, uint8_t* buffer) {
   if (record.FileSystem != "NTFS") return;
   auto reader = state.open_buffer(state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), state.BufferSectors);
   if (reader->InitError != 0) return;

@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/busy_states.h"
+#include "engine/busy_states.h"
 #include "app/window/links.h"
 #include "app/window/pictures.h"
 #include "app/window/settings.h"

@@ -6,10 +6,7 @@
 #include <QMouseEvent>
 
 #include "actions/preview.h"
-#include "actions/raw_dumps.h"
-#include "actions/undelete.h"
-#include "actions/wipe.h"
-#include "app/scan_driver.h"
+#include "engine/commands.h"
 #include "app/window/main_window.h"
 #include "app/window/links.h"
 #include "app/window/pictures.h"
@@ -51,7 +48,7 @@ void render_tree(QTreeWidget* tree, const TreeNode& root, QIcon (*picture)(int))
 // --- Scan, undelete, wipe ---
 
 void MainWindow::StartAdvToolButtonClick() {
-  vestrel::StartAdvToolButtonClick(*state_);
+  start_scan(*state_);
   if (state_->Controls.Running != BusyAction::None) return;  // a stop request from inside a running scan
   apply_controls();
   render_folder_tree();
@@ -59,17 +56,17 @@ void MainWindow::StartAdvToolButtonClick() {
   reload_list();
 }
 
-void MainWindow::StopButtonClick() { vestrel::StopButtonClick(*state_); }
+void MainWindow::StopButtonClick() { request_stop(*state_); }
 
 void MainWindow::UndeleteAdvToolButtonClick() {
-  vestrel::UndeleteAdvToolButtonClick(*state_);
+  start_undelete(*state_);
   if (state_->Controls.Running != BusyAction::None) return;
   apply_controls();
   model_->repaint();
 }
 
 void MainWindow::WipeAdvToolButtonClick() {
-  vestrel::WipeAdvToolButtonClick(*state_);
+  start_wipe(*state_);
   if (state_->Controls.Running != BusyAction::None) return;
   apply_controls();
   render_type_tree();
@@ -297,7 +294,7 @@ bool MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   return true;
 }
 
-void MainWindow::ReadMFTClick() { vestrel::ReadMFTClick(*state_); }
-void MainWindow::Read1stSectorClick() { vestrel::Read1stSectorClick(*state_); }
+void MainWindow::ReadMFTClick() { dump_mft(*state_); }
+void MainWindow::Read1stSectorClick() { dump_first_sector(*state_); }
 
 }  // namespace vestrel

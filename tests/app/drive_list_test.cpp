@@ -4,7 +4,7 @@
 #include <fstream>
 #include <regex>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "app/volume_probe.h"
 #include "tests/support/test_support.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/text_table.h"
-#include "results/found_files.h"
+#include "base/text_table.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 namespace {

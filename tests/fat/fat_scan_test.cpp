@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "fat/fat_unit.h"
 #include "tests/fat/fat_test_volume.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "ntfs/ntfs_unit.h"
 
 namespace vestrel::test {

@@ -10,7 +10,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "app/version_info.h"
 #include "app/window/main_window.h"
 #include "app/window/settings.h"

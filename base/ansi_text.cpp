@@ -1,4 +1,4 @@
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 
 namespace vestrel {
 
@@ -18,6 +18,6 @@ struct RecoveryResult {
 // Logs " Undeleted successfully: PATH" only for a file written in full; a stop logs the interruption,
 // anything else an error line with the bytes written of the size and the reason. False when the file
 // is not complete.
-bool report_recovery(AppState& state, const std::string& target_path, const RecoveryResult& result);
+bool report_recovery(VolumeJob& job, const std::string& target_path, const RecoveryResult& result);
 
 }  // namespace vestrel

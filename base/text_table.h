@@ -10,7 +10,7 @@ constexpr int kEnglishBase = 10000;
 constexpr int kTextCount = 91;
 
 struct Language {
-  const char* Code;        // file name of its text block in app/texts
+  const char* Code;        // file name of its text block in base/texts
   const char* Name;        // English name
   int Base;
   int Strings;             // 91 or 88

@@ -1,13 +1,10 @@
-#include "app/scan_driver.h"
+#include "engine/scan_driver.h"
 
 #include <cctype>
 #include <chrono>
 #include <thread>
 
-#include "app/busy_states.h"
-#include "fat/fat_unit.h"
-#include "ntfs/ntfs_unit.h"
-#include "results/file_types.h"
+#include "actions/file_system_readers.h"
 #include "results/folder_tree.h"
 
 namespace vestrel {
@@ -20,14 +17,7 @@ std::string drive_root(char letter) {
 
 }  // namespace
 
-void StartAdvToolButtonClick(AppState& state) {
-  if (state.Controls.Running == BusyAction::Scan) {
-    state.StopRequested = true;
-    return;
-  }
-  if (state.Controls.Running != BusyAction::None) return;
-
-  disable_all(state);
+bool scan_ticked_drives(AppState& state) {
   // The found files, the folder tree and the actions index this copy, not the listed drives.
   state.ScannedDrives = state.Drives;
   state.Files.clear();
@@ -51,17 +41,8 @@ void StartAdvToolButtonClick(AppState& state) {
       build_folder_subtree(node, drive, static_cast<int32_t>(kRootFolderId), 0, static_cast<int32_t>(kRootFolderId));
     }
   }
-
-  enable_all(state);
-  if (scanned) {
-    if (!state.Files.empty()) assign_types(state);
-    finish_folder_tree(state);
-  } else {
-    out_text(state.host, state.text(51));
-  }
+  return scanned;
 }
-
-void StopButtonClick(AppState& state) { state.StopRequested = true; }
 
 bool scan(AppState& state) {
   const std::string root = drive_root(state.current_drive().Letter);
@@ -76,10 +57,8 @@ bool scan(AppState& state) {
 }
 
 int scan_dispatch(AppState& state) {
-  const std::string& fs = state.current_drive().FileSystem;
-  if (fs == "FAT32" || fs == "FAT") return ScanFatVolume(state);
-  if (fs == "NTFS") return ScanNtfsVolume(state);
-  return 0;
+  const FileSystemReader* reader = reader_for(state.current_drive().FileSystem);
+  return reader ? reader->Scan(state) : 0;
 }
 
 }  // namespace vestrel

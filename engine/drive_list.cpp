@@ -1,4 +1,4 @@
-#include "app/drive_list.h"
+#include "engine/drive_list.h"
 
 #include <sys/stat.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "app/volume_probe.h"
 #include "volume/partition_table.h"
 

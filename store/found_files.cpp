@@ -1,8 +1,8 @@
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 #include <algorithm>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 
 namespace vestrel {
 

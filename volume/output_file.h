@@ -22,4 +22,8 @@ class OutputFile {
   int fd_ = -1;
 };
 
+// Writes data as the whole content of path, replacing a file there (the user chose that path):
+// false with the system's message in error.
+bool replace_file(const std::string& path, const void* data, size_t count, std::string& error);
+
 }  // namespace vestrel

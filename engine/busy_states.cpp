@@ -1,6 +1,6 @@
-#include "app/busy_states.h"
+#include "engine/busy_states.h"
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "results/folder_tree.h"
 
 namespace vestrel {

@@ -1,4 +1,4 @@
-#include "actions/output_file.h"
+#include "volume/output_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,6 +41,18 @@ bool OutputFile::close(std::string& error) {
     return false;
   }
   return true;
+}
+
+bool replace_file(const std::string& path, const void* data, size_t count, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  bool ok = fd >= 0 && ::write(fd, data, count) == static_cast<ssize_t>(count);
+  int code = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) {
+    ok = false;
+    code = errno;
+  }
+  if (!ok) error = std::strerror(code);
+  return ok;
 }
 
 }  // namespace vestrel

@@ -10,7 +10,8 @@ namespace {
 bool save_dump(VolumeJob& job, const std::string& path, const uint8_t* data, size_t count) {
   std::string error;
   if (replace_file(path, data, count, error)) return true;
-  out_text(job.host, job.text(72) + path + ": " + error, MessageKind::Error, true);
+  out_text(job.host, job.text(kTextError) + path + ": " + error, MessageKind::Error, true);
+  job.Outcomes.Files.push_back({-1, 0, FileOutcome::NotWritten, 0, path});
   return false;
 }
 

@@ -35,36 +35,42 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
   std::string path;
   if (!folder.empty()) {
     std::error_code ec;
-    if (keep_folders) fs::create_directories(folder, ec);
+    if (keep_folders && !fs::create_directories(folder, ec) && ec) {
+      out_text(state.host, state.text(kTextError) + "Cannot create folder \"" + folder + "\". " + ec.message());
+      state.record_outcome(record, FileOutcome::NotWritten);
+      return 0;
+    }
     path = free_file_path(folder, record.Name);
   }
   if (path.empty()) {
-    out_text(state.host, state.text(72) + record.Path + record.Name + ": the path leaves the target folder");
-    return 1;
+    out_text(state.host, state.text(kTextError) + record.Path + record.Name + ": the path leaves the target folder");
+    state.record_outcome(record, FileOutcome::NotWritten);
+    return 0;
   }
-  if (const FileSystemReader* reader = reader_for(record.FileSystem)) reader->Recover(state, record, path);
-  return 1;
+  const FileSystemReader* reader = reader_for(record.FileSystem);
+  return reader && reader->Recover(state, record, path) > 0 ? 1 : 0;
 }
 
 void run_undelete(ActionState& state) {
+  state.Outcomes.Files.clear();
   state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = 0;
   for (int32_t index : state.SelectedFiles) state.WorkTotal += state.Files[static_cast<size_t>(index)].Size;
   state.WorkDone = 0;
 
   if (state.WorkTotal <= 0) {
-    out_text(state.host, state.text(55), MessageKind::Error, true);
+    out_text(state.host, state.text(kTextNoFilesToUndelete), MessageKind::Error, true);
   } else if (!target_on_source_device(state) || state.host.ask_yes_no(kSameDeviceQuestion)) {
     state.host.set_progress_position(0);
     state.host.set_progress_max(100);
-    out_text(state.host, state.text(52));
+    out_text(state.host, state.text(kTextStartUndeleteLog));
     for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
       FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
       state.CurrentDriveIndex = record.DriveIndex;
-      undelete_file(state, record, state.KeepFolders);
-      record.Checked = 0;
+      // A file not written in full stays ticked, so that it can be tried again once its cause is gone.
+      if (undelete_file(state, record, state.KeepFolders) > 0) record.Checked = 0;
     }
-    out_text(state.host, state.StopRequested ? state.text(53) : state.text(54));
+    out_text(state.host, state.StopRequested ? state.text(kTextUndeleteInterrupted) : state.text(kTextEndUndelete));
     state.host.set_progress_position(100);
   }
 }

@@ -8,16 +8,19 @@ namespace vestrel {
 
 int wipe_file(ActionState& state, FileInfo& record) {
   const FileSystemReader* reader = reader_for(record.FileSystem);
-  return reader ? reader->Wipe(state, record) : 0;
+  const int wiped = reader ? reader->Wipe(state, record) : 0;
+  state.record_outcome(record, wiped > 0 ? FileOutcome::Wiped : FileOutcome::WipeRefused);
+  return wiped;
 }
 
 void run_wipe(ActionState& state) {
+  state.Outcomes.Files.clear();
   state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = static_cast<int64_t>(state.SelectedFiles.size());
   state.WorkDone = 0;
 
   if (state.WorkTotal <= 0) {
-    out_text(state.host, state.text(60), MessageKind::Error, true);
+    out_text(state.host, state.text(kTextNoFilesToWipe), MessageKind::Error, true);
   } else {
     state.host.set_progress_position(0);
     state.host.set_progress_max(state.WorkTotal);
@@ -36,7 +39,7 @@ void run_wipe(ActionState& state) {
       ++state.WipedCount;
     }
     state.host.set_progress_position(state.WorkTotal);
-    out_text(state.host, state.StopRequested ? state.text(58) : state.text(59), MessageKind::Information);
+    out_text(state.host, state.StopRequested ? state.text(kTextWipeInterrupted) : state.text(kTextEndWipe), MessageKind::Information);
   }
   rebuild_view(state);
   draw_types(state);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_ids.h"
+
 namespace vestrel {
 
 constexpr int kEnglishBase = 10000;

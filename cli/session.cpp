@@ -15,8 +15,8 @@ Session::Session(std::vector<std::string> sources, HostOptions options)
   state_.LanguageBase = kEnglishBase;
   state_.ImagePaths = sources_;
   state_.ListSystemDevices = sources_.empty();
-  // Drive errors and files that could not be written; "nothing to undelete/wipe" is no failure.
-  host_.watch_failures({state_.text(41), state_.text(72)}, {state_.text(55), state_.text(60)});
+  // Drive errors and files that could not be written; "nothing to undelete/wipe" is no problem.
+  host_.show_problems({state_.text(kTextDriveError), state_.text(kTextError)}, {state_.text(kTextNoFilesToUndelete), state_.text(kTextNoFilesToWipe)});
 }
 
 bool Session::check_sources() {

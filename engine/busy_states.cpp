@@ -7,11 +7,11 @@ namespace vestrel {
 
 void set_command_captions(AppState& state) {
   ControlStates& c = state.Controls;
-  c.StartScanCaption = state.text(12);
-  c.UndeleteCaption = state.text(14);
-  c.WipeCaption = state.text(16);
-  c.UndeleteMenuCaption = state.text(81);
-  c.WipeMenuCaption = state.text(82);
+  c.StartScanCaption = state.text(kTextStartScan);
+  c.UndeleteCaption = state.text(kTextStartUndelete);
+  c.WipeCaption = state.text(kTextStartWipe);
+  c.UndeleteMenuCaption = state.text(kTextUndeleteSelected);
+  c.WipeMenuCaption = state.text(kTextWipeSelected);
 }
 
 void disable_all(AppState& state) {
@@ -25,7 +25,7 @@ void disable_all(AppState& state) {
   c.TypesPanelShown = false;
   state.StopRequested = false;
   state.host.set_progress_position(0);
-  state.host.set_file_count_text(state.text(9) + "0");
+  state.host.set_file_count_text(state.text(kTextFilesCount) + "0");
   state.Visible.clear();
   c.StopEnabled = true;
   c.UndeleteEnabled = false;
@@ -34,7 +34,7 @@ void disable_all(AppState& state) {
   c.SortEnabled = false;
   c.TargetEnabled = false;
   reset_folder_tree(state);
-  c.StartScanCaption = state.text(13);
+  c.StartScanCaption = state.text(kTextStopScan);
 }
 
 void enable_all(AppState& state) {
@@ -45,13 +45,13 @@ void enable_all(AppState& state) {
   c.ListEnabled = true;
   c.HeaderEnabled = true;
   if (found) {
-    out_text(state.host, state.text(34));
+    out_text(state.host, state.text(kTextBuildingList));
     set_folder_filter(state, 0, 0, 0);
   }
-  state.host.set_file_count_text(state.text(9) + std::to_string(state.Files.size()));
+  state.host.set_file_count_text(state.text(kTextFilesCount) + std::to_string(state.Files.size()));
   c.DrivesEnabled = true;
-  if (!state.ScannedDrives.empty()) out_text(state.host, state.text(35) + std::to_string(state.Files.size()));
-  c.StartScanCaption = state.text(12);
+  if (!state.ScannedDrives.empty()) out_text(state.host, state.text(kTextFilesFound) + std::to_string(state.Files.size()));
+  c.StartScanCaption = state.text(kTextStartScan);
   if (found) {
     c.UndeleteEnabled = true;
     c.UndeleteMenuEnabled = true;
@@ -77,7 +77,7 @@ void disable_all_u(AppState& state) {
   c.StartScanEnabled = false;
   c.SortEnabled = false;
   c.TargetEnabled = false;
-  c.UndeleteCaption = state.text(15);
+  c.UndeleteCaption = state.text(kTextStopUndelete);
 }
 
 void enable_all_u(AppState& state) {
@@ -86,8 +86,8 @@ void enable_all_u(AppState& state) {
   c.StopEnabled = false;
   c.ListEnabled = true;
   c.DrivesEnabled = true;
-  c.UndeleteCaption = state.text(14);
-  c.UndeleteMenuCaption = state.text(36);
+  c.UndeleteCaption = state.text(kTextStartUndelete);
+  c.UndeleteMenuCaption = state.text(kTextUndeleteSelectedMenu);
   c.SortEnabled = true;
   c.StartScanEnabled = true;
   c.TargetEnabled = true;
@@ -107,7 +107,7 @@ void disable_all_w(AppState& state) {
   c.UndeleteEnabled = false;
   c.SortEnabled = false;
   c.TargetEnabled = false;
-  c.WipeCaption = state.text(17);
+  c.WipeCaption = state.text(kTextStopWipe);
 }
 
 void enable_all_w(AppState& state) {
@@ -116,8 +116,8 @@ void enable_all_w(AppState& state) {
   c.StopEnabled = false;
   c.ListEnabled = true;
   c.DrivesEnabled = true;
-  c.WipeCaption = state.text(16);
-  c.WipeMenuCaption = state.text(37);
+  c.WipeCaption = state.text(kTextStartWipe);
+  c.WipeMenuCaption = state.text(kTextWipeSelectedMenu);
   c.SortEnabled = true;
   c.StartScanEnabled = true;
   c.UndeleteEnabled = true;

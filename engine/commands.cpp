@@ -37,7 +37,7 @@ void start_scan(AppState& state) {
     if (!state.Files.empty()) assign_types(state);
     finish_folder_tree(state);
   } else {
-    out_text(state.host, state.text(51));
+    out_text(state.host, state.text(kTextNoDrivesToScan));
   }
 }
 
@@ -46,7 +46,7 @@ void start_undelete(AppState& state) {
 }
 
 void start_wipe(AppState& state) {
-  if (!state.host.ask_yes_no(state.text(57))) return;
+  if (!state.host.ask_yes_no(state.text(kTextWipeQuestion))) return;
   run_busy(state, BusyAction::Wipe, disable_all_w, enable_all_w, [&] { run_wipe(state); });
 }
 

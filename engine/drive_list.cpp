@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "engine/app_state.h"
-#include "app/volume_probe.h"
+#include "actions/file_system_readers.h"
 #include "volume/partition_table.h"
 
 namespace vestrel {
@@ -23,6 +23,14 @@ std::string reduce_fs_name(const std::string& name) {
   if (upper.find("FAT") != std::string::npos) return "FAT";
   if (upper.find("NTFS") != std::string::npos) return "NTFS";
   return {};
+}
+
+std::string missing_part_text(const DriveInfo& drive) {
+  if (!drive.cut_short()) return {};
+  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive.Letter)))) +
+         ":\\ holds only " + std::to_string(drive.SourceBytes) + " of the " + std::to_string(drive.VolumeBytes) +
+         " bytes of its volume: the image or partition is cut short, and what lay past its end cannot be "
+         "recovered";
 }
 
 namespace {
@@ -118,11 +126,15 @@ void get_drives(AppState& state) {
     d.FileSystem = reduce_fs_name(probe.FileSystemName);
     d.TotalBytes = probe.TotalBytes;
     d.FreeBytes = probe.FreeBytes;
+    d.VolumeBytes = probe.VolumeBytes;
+    d.SourceBytes = probe.DeviceBytes;
     // A volume nobody recognised is still listed by the size of its device.
     int64_t size_bytes = d.FileSystem.empty() ? probe.DeviceBytes : probe.TotalBytes;
     d.SizeMB = static_cast<double>(size_bytes / 1048576);
     d.Source = c.Source;
     d.Hint = c.Hint;
+    if (d.cut_short())
+      d.Hint += " (only " + std::to_string(d.SourceBytes) + " of " + std::to_string(d.VolumeBytes) + " bytes present)";
     state.Drives.push_back(std::move(d));
     ++letter;
   }
@@ -139,7 +151,7 @@ std::string drive_size_text(double size_mb) {
 
 void draw_drives(AppState& state) {
   TreeNode root;
-  root.Text = state.text(10);
+  root.Text = state.text(kTextMyComputer);
   root.Picture = 0;
   root.Expanded = true;
   get_drives(state);
@@ -147,7 +159,7 @@ void draw_drives(AppState& state) {
     const DriveInfo& d = state.Drives[i];
     TreeNode node;
     node.Text = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter)))) + ":\\ " +
-                drive_size_text(d.SizeMB);
+                drive_size_text(d.SizeMB) + (d.cut_short() ? " cut short" : "");
     node.Picture = 1;
     node.State = d.Selected ? 1 : 2;
     node.Ref = static_cast<int>(i);
@@ -158,7 +170,7 @@ void draw_drives(AppState& state) {
 }
 
 std::string drives_section_caption(const AppState& state) {
-  return state.text(4) + " (" + std::to_string(state.Drives.size()) + ")";
+  return state.text(kTextFastSearch) + " (" + std::to_string(state.Drives.size()) + ")";
 }
 
 namespace {

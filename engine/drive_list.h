@@ -12,6 +12,9 @@ namespace vestrel {
 
 struct AppState;
 
+// Empty when the source holds the whole volume; otherwise a sentence saying how much of it is there.
+std::string missing_part_text(const DriveInfo& drive);
+
 // "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
 std::string reduce_fs_name(const std::string& name);
 

@@ -25,6 +25,7 @@ bool scan_ticked_drives(AppState& state) {
   state.WipedCount = 0;
   state.AnchorRow = -1;
   state.Visible.clear();
+  state.Outcomes.Drives.clear();
 
   bool scanned = false;
   for (size_t i = 0; i < state.ScannedDrives.size(); ++i) {
@@ -34,6 +35,7 @@ bool scan_ticked_drives(AppState& state) {
     drive.Folders.shrink_to_fit();
     if (drive.Selected != 1 || state.StopRequested) continue;
     TreeNode& node = add_drive_node(state, static_cast<int>(i));
+    drive.FirstRecord = static_cast<int32_t>(state.Files.size());
     if (!scan(state)) continue;
     scanned = true;
     if (!drive.Folders.empty()) {
@@ -46,14 +48,23 @@ bool scan_ticked_drives(AppState& state) {
 
 bool scan(AppState& state) {
   const std::string root = drive_root(state.current_drive().Letter);
-  out_text(state.host, state.text(38) + root + " ...");
+  out_text(state.host, state.text(kTextScan) + root + " ...");
   if (state.PausePerDrive) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (scan_dispatch(state) <= 0) {
-    out_text(state.host, state.text(41));
-    return false;
+  // The scan goes on over what is there; the line tells that an empty result may not be the whole story.
+  const std::string missing = missing_part_text(state.current_drive());
+  if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing);
+  DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned};
+  const bool walked = scan_dispatch(state) > 0;
+  if (!walked) {
+    out_text(state.host, state.text(kTextDriveError));
+    result.Outcome = DriveOutcome::DriveError;
+  } else {
+    out_text(state.host, state.StopRequested ? state.text(kTextProcessInterrupted) : state.text(kTextEndScan) + root);
+    result.Outcome = state.StopRequested ? DriveOutcome::Stopped : !missing.empty() ? DriveOutcome::CutShort
+                                                                                   : DriveOutcome::Scanned;
   }
-  out_text(state.host, state.StopRequested ? state.text(39) : state.text(40) + root);
-  return true;
+  state.Outcomes.Drives.push_back(result);
+  return walked;
 }
 
 int scan_dispatch(AppState& state) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fat/fat_dir_entry.h"
 #include "fat/fat_geometry.h"
 #include "fat/fat_names.h"
 #include "fat/fat_unit.h"
@@ -13,28 +14,30 @@ namespace vestrel {
 
 namespace {
 
-constexpr uint8_t kLongNameEntry = 0x0F;
-constexpr uint8_t kDirectory = 0x10;
-constexpr uint8_t kVolumeLabel = 0x08;
-constexpr uint8_t kDeletedMark = 0xE5;
 constexpr int kMaxPathFolders = 20;
 // A FAT directory holds at most 65536 entries; a longer chain loops.
 constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
 
-// The UTF-16 groups of a long-name entry, each cut at its first U+0000.
-std::string LongNameGroups(const uint8_t* e) {
-  static const struct { int offset, units; } groups[] = {{1, 5}, {14, 6}, {28, 2}};
-  std::string text;
-  for (const auto& g : groups) {
-    int n = 0;
-    while (n < g.units && (e[g.offset + 2 * n] | e[g.offset + 2 * n + 1]) != 0) ++n;
-    text += to_ansi_le(e + g.offset, static_cast<size_t>(n));
-  }
-  return text;
+// The 13 UTF-16 code units of a long-name entry. A name is decoded only once whole: a surrogate pair
+// may straddle the entry's groups or two entries.
+std::u16string LongNameUnits(const uint8_t* e) {
+  static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  std::u16string units;
+  for (int at : offsets) units += static_cast<char16_t>(le16(e + at));
+  return units;
+}
+
+// An entry that passes as a short entry but cannot be one, such as a deleted long-name entry whose
+// attribute byte was changed: control bytes in its name, or a size beyond the volume's.
+bool IsShortEntryPlausible(const uint8_t* e, uint64_t volume_bytes) {
+  for (int i = e[0] == 0x05 ? 1 : 0; i < 11; ++i)
+    if (e[i] < 0x20) return false;
+  return EntrySize(e) <= volume_bytes;
 }
 
 // One directory whose walk is in progress.
 struct DirWalk {
+  uint32_t first = 0;  // the directory's first cluster
   uint32_t cur = 0;
   uint32_t pos = 0;   // inside the current cluster, or inside the root area
   uint64_t seen = 0;  // bytes of this directory read so far
@@ -43,6 +46,8 @@ struct DirWalk {
   bool root_used_up = false;
   int32_t folder_id = 0;
   bool resume = false;  // a subdirectory found by the last step has been walked; finish that step
+  bool live_subdirs_known = false;
+  std::unordered_set<uint32_t> live_subdirs;  // first clusters of the live folders this directory holds
 };
 
 // A name as an entry gives it: a long name is UTF-8 already, a short name is still OEM bytes whose
@@ -62,7 +67,7 @@ struct EntryName {
 
 class FatScan {
  public:
-  explicit FatScan(VolumeJob& state) : state_(state), vol_(state, state.current_drive()) {}
+  explicit FatScan(VolumeJob& job) : job_(job), vol_(job, job.current_drive()) {}
   int Run();
 
  private:
@@ -71,6 +76,7 @@ class FatScan {
   bool FinishStep(DirWalk& w, bool valid, bool name_empty);
   bool ReadEntry(DirWalk& w, uint8_t* e);
   std::string GatherLongName(DirWalk& w, uint8_t* e);
+  bool StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster);
   void AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
                  uint32_t entry_offset);
 
@@ -78,7 +84,7 @@ class FatScan {
   void AddDriveFolder(const FolderInfo& folder);
   std::string BuildFolderPath(int32_t folder_id);
 
-  VolumeJob& state_;
+  VolumeJob& job_;
   FatVolume vol_;
   std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
   std::vector<FolderInfo> ScanFolders;
@@ -92,13 +98,13 @@ class FatScan {
 int FatScan::Run() {
   if (!vol_.Open()) return 0;
   DriveInfo& drive = vol_.drive();
-  vol_.ChainBuffer = state_.open_buffer(drive, state_.BufferSectors);
-  vol_.ProbeBuffer = state_.open_buffer(drive, state_.BufferSectors);
+  vol_.ChainBuffer = job_.open_buffer(drive, job_.BufferSectors);
+  vol_.ProbeBuffer = job_.open_buffer(drive, job_.BufferSectors);
   for (size_t i = 0; i < drive.Folders.size(); ++i) drive_folder_index_.emplace(drive.Folders[i].Id, i);
 
   UsedBytes = drive.TotalBytes - drive.FreeBytes;
-  state_.host.set_progress_position(0);
-  state_.host.set_progress_max(100);
+  job_.host.set_progress_position(0);
+  job_.host.set_progress_max(100);
 
   const std::string root_name = std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":";
   ScanFatDirectory(vol_.IsFat32() ? vol_.RootCluster() : 0, root_name, false, 4);
@@ -114,7 +120,7 @@ int FatScan::Run() {
     if (!go_on) walks_.pop_back();
   }
 
-  state_.host.set_progress_position(100);
+  job_.host.set_progress_position(100);
   vol_.ChainBuffer.reset();
   vol_.ProbeBuffer.reset();
   vol_.CurrentBuffer.reset();
@@ -126,6 +132,7 @@ void FatScan::ScanFatDirectory(uint32_t cluster, const std::string& name, bool d
   if (!scanned_clusters_.insert(cluster).second) return;
   DirWalk w;
   w.folder_id = AddScanFolder(cluster, name, parent_id, deleted);
+  w.first = cluster;
   w.cur = cluster;
   w.deleted = deleted;
   w.root_area = !vol_.IsFat32() && cluster == 0;
@@ -152,30 +159,59 @@ bool FatScan::ReadEntry(DirWalk& w, uint8_t* e) {
 }
 
 std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
-  std::string name = LongNameGroups(e);
+  std::u16string units = LongNameUnits(e);
   uint8_t f[32];
   while (!w.root_used_up && !(!w.root_area && vol_.IsChainEnd(w.cur))) {
     const bool whole = ReadEntry(w, f);
     std::memcpy(e, f, 32);
-    if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || f[11] != kLongNameEntry) break;
-    name = LongNameGroups(f) + name;
+    if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || !IsLongNameEntry(f)) break;
+    units = LongNameUnits(f) + units;
   }
-  return name;
+  units = units.substr(0, units.find(u'\0'));
+  return to_ansi(units.data(), units.size());
+}
+
+// A deleted folder's first cluster may since have gone to another folder. It still holds the deleted
+// one only when "." names that cluster, ".." the parent, and no live folder beside it claims the cluster
+// (inside a deleted folder nothing is live).
+bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
+  if (!vol_.IsDataCluster(cluster)) return false;
+  uint8_t dots[64] = {};
+  if (vol_.CurrentBuffer->ReadBytes(sizeof dots, dots, vol_.ClusterOffset(cluster)) != sizeof dots) return false;
+  // ".." of a folder in the root holds 0, also on FAT32.
+  const bool parent_is_root = parent.folder_id == int32_t(kRootFolderId);
+  const uint32_t up = EntryFirstCluster(dots + 32);
+  if (ShortEntryName(dots) != "." || EntryFirstCluster(dots) != cluster || ShortEntryName(dots + 32) != ".." ||
+      !(up == parent.first || (parent_is_root && up == 0)))
+    return false;
+  if (parent.deleted) return true;
+
+  if (!parent.live_subdirs_known) {
+    parent.live_subdirs_known = true;
+    DirWalk w;
+    w.first = w.cur = parent.first;
+    w.root_area = parent.root_area;
+    uint8_t e[32];
+    while (w.root_area ? !w.root_used_up : !vol_.IsChainEnd(w.cur)) {
+      ReadEntry(w, e);
+      if (e[0] == 0) break;
+      if (!IsDeletedEntry(e) && !IsLongNameEntry(e) && (EntryAttributes(e) & kDirectory))
+        parent.live_subdirs.insert(EntryFirstCluster(e));
+    }
+  }
+  return !parent.live_subdirs.contains(cluster);
 }
 
 bool FatScan::Step(size_t index) {
-  state_.pump();
+  job_.pump();
   DirWalk& w = walks_[index];
   uint8_t e[32];
   const uint32_t entry_cluster = w.root_area ? 0 : w.cur;
   const uint32_t entry_offset = w.pos;
   ReadEntry(w, e);
 
-  // A deleted directory is only still there when its first cluster begins with ".".
-  if (w.deleted && w.seen == 32 && TrimmedField(e, 8) != ".") return false;
-
   EntryName name;
-  if (e[11] == kLongNameEntry) {
+  if (IsLongNameEntry(e)) {
     name.text = GatherLongName(w, e);
     name.is_long = true;
   } else {
@@ -183,32 +219,35 @@ bool FatScan::Step(size_t index) {
   }
   while (!name.text.empty() && name.text.back() == '?') name.text.pop_back();
 
-  const uint8_t attr = e[11];
-  const bool valid = IsValidEntryName(name.text) && AcceptAttributes(attr);
+  const uint8_t attr = EntryAttributes(e);
+  const bool valid = IsValidEntryName(name.text) && AcceptAttributes(attr) &&
+                     IsShortEntryPlausible(e, uint64_t(vol_.drive().TotalBytes));
   if (valid) {
     if ((attr & kDirectory) && !(attr & kVolumeLabel) && e[0] != '.') {
-      const bool deleted_dir = e[0] == kDeletedMark;
-      const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
-      w.resume = true;
-      ScanFatDirectory(first_cluster, name.shown(0), deleted_dir || w.deleted, w.folder_id);
-      return true;  // w may have moved; the step ends when this walk is on top again
+      const bool deleted_dir = IsDeletedEntry(e) || w.deleted;
+      const uint32_t first_cluster = EntryFirstCluster(e);
+      if (!deleted_dir || StillHoldsDeletedFolder(w, first_cluster)) {
+        w.resume = true;
+        ScanFatDirectory(first_cluster, name.shown(0), deleted_dir, w.folder_id);
+        return true;  // w may have moved; the step ends when this walk is on top again
+      }
     }
-    if (attr != kLongNameEntry && !(attr & kDirectory) && e[0] != kDeletedMark && !w.deleted) {
-      ScannedBytes += fat_u32(e + 28);
+    if (attr != kLongNameEntry && !(attr & kDirectory) && !IsDeletedEntry(e) && !w.deleted) {
+      ScannedBytes += EntrySize(e);
       ++ScannedFiles;
     }
   }
   const bool go_on = FinishStep(w, valid, name.text.empty());
-  if (valid && !(attr & (kDirectory | kVolumeLabel)) && fat_u32(e + 28) != 0 && (e[0] == kDeletedMark || w.deleted))
+  if (valid && !(attr & (kDirectory | kVolumeLabel)) && EntrySize(e) != 0 && (IsDeletedEntry(e) || w.deleted))
     AddRecord(w, e, name.shown(1), entry_cluster, entry_offset);
   return go_on;
 }
 
 bool FatScan::FinishStep(DirWalk& w, bool valid, bool name_empty) {
   if (valid && ScannedFiles % 100 == 0 && ScannedBytes > 0)
-    state_.host.set_progress_position(
+    job_.host.set_progress_position(
         UsedBytes > 0 ? int64_t(std::nearbyint(double(ScannedBytes) / double(UsedBytes) * 100)) : 0);
-  if (name_empty || state_.StopRequested || w.root_used_up) return false;
+  if (name_empty || job_.StopRequested || w.root_used_up) return false;
   return w.root_area || !vol_.IsChainEnd(w.cur);
 }
 
@@ -216,23 +255,23 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
                         uint32_t entry_offset) {
   const DriveInfo& drive = vol_.drive();
   FileInfo r;
-  r.DriveIndex = state_.CurrentDriveIndex;
+  r.DriveIndex = job_.CurrentDriveIndex;
   r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
   r.DriveLetter = drive.Letter;
-  r.RecordNo = static_cast<int32_t>(state_.Files.size());
-  const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
+  r.RecordNo = static_cast<int32_t>(job_.Files.size());
+  const uint32_t first_cluster = EntryFirstCluster(e);
   r.FirstCluster = first_cluster;
-  r.Size = fat_u32(e + 28);
+  r.Size = EntrySize(e);
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));
-  r.Modified = DecodeFatDateTime(static_cast<uint16_t>(fat_u16(e + 24)), static_cast<uint16_t>(fat_u16(e + 22)));
-  r.Created = DecodeFatDateTime(static_cast<uint16_t>(fat_u16(e + 16)), static_cast<uint16_t>(fat_u16(e + 14)));
+  r.Modified = DecodeFatDateTime(EntryModifiedDate(e), EntryModifiedTime(e));
+  r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e));
   r.Name = cut_text(name);
   r.Path = cut_text(BuildFolderPath(w.folder_id));
   r.ParentRecord = static_cast<uint32_t>(w.folder_id);
   r.EntryCluster = entry_cluster;
   r.EntryOffset = static_cast<int32_t>(entry_offset);
-  append_file(state_.Files, std::move(r));
-  state_.host.set_file_count_text(state_.text(9) + std::to_string(state_.Files.size()));
+  append_file(job_.Files, std::move(r));
+  job_.host.set_file_count_text(job_.text(kTextFilesCount) + std::to_string(job_.Files.size()));
 }
 
 int32_t FatScan::AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted) {
@@ -283,8 +322,8 @@ std::string FatScan::BuildFolderPath(int32_t folder_id) {
 
 }  // namespace
 
-int ScanFatVolume(VolumeJob& state) {
-  FatScan scan(state);
+int ScanFatVolume(VolumeJob& job) {
+  FatScan scan(job);
   return scan.Run();
 }
 

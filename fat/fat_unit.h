@@ -7,10 +7,10 @@
 namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume was opened and walked (also when stopped), else 0.
-int ScanFatVolume(VolumeJob& state);
+int ScanFatVolume(VolumeJob& job);
 // Writes the record's content to target_path, a new file.
-int RecoverFatFile(VolumeJob& state, FileInfo& record, const std::string& target_path);
+int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.
-int WipeFatFile(VolumeJob& state, FileInfo& record);
+int WipeFatFile(VolumeJob& job, FileInfo& record);
 
 }  // namespace vestrel

@@ -1,5 +1,8 @@
 #include "ntfs/ntfs_structures.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vestrel {
 
 namespace {
@@ -35,7 +38,9 @@ bool ParseGeometry(const uint8_t* bs, NtfsGeometry& g) {
   g.TotalSectors = static_cast<int64_t>(le64(bs + 40));
   g.ClusterCount = g.TotalSectors / g.Spc;
   g.MftLcn = static_cast<int64_t>(le64(bs + 48));
-  if (g.TotalSectors <= 0 || g.MftLcn <= 0 || g.MftLcn >= g.ClusterCount) return false;
+  // A sector count whose bytes do not fit 64 bits describes no volume.
+  if (g.TotalSectors <= 0 || g.TotalSectors > INT64_MAX / g.Bps) return false;
+  if (g.MftLcn <= 0 || g.MftLcn >= g.ClusterCount) return false;
   const int8_t per_record = static_cast<int8_t>(bs[64]);
   const uint32_t field = le32(bs + 64);
   if (per_record < 0) {
@@ -77,11 +82,9 @@ Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip) 
   }
 }
 
-uint32_t AllocatedSize(const Attr& a) {
-  return a.resident() ? a.value_length() : static_cast<uint32_t>(a.allocated_size());
+uint64_t DataSize(const Attr& a) {
+  return a.resident() ? a.value_length() : static_cast<uint64_t>(std::max<int64_t>(a.data_size(), 0));
 }
-
-uint32_t DataSize(const Attr& a) { return a.resident() ? a.value_length() : static_cast<uint32_t>(a.data_size()); }
 
 bool IsBitSet(const std::vector<uint8_t>& bitmap, uint64_t n) {
   return n / 8 < bitmap.size() && (bitmap[n / 8] >> (n % 8)) & 1;

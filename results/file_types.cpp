@@ -119,7 +119,7 @@ void assign_types(ResultsState& state) {
 
 void draw_types(ResultsState& state) {
   TreeNode root;
-  root.Text = state.text(10);
+  root.Text = state.text(kTextMyComputer);
   root.Picture = 0;
   root.Expanded = true;
   for (const FileType& t : state.Types.Rows) {

@@ -69,7 +69,7 @@ void sort_tree(TreeNode& node) {
 
 void reset_folder_tree(ResultsState& state) {
   state.FolderTree = TreeNode{};
-  state.FolderTree.Text = state.text(10);
+  state.FolderTree.Text = state.text(kTextMyComputer);
   state.FolderTree.Picture = 0;
 }
 
@@ -130,7 +130,7 @@ void set_folder_filter(ResultsState& state, int32_t folder_id, char letter, uint
     }
     state.Visible.push_back(static_cast<int32_t>(i));
   }
-  state.host.set_file_count_text(state.text(9) +
+  state.host.set_file_count_text(state.text(kTextFilesCount) +
                                  std::to_string(static_cast<int64_t>(state.Files.size()) - state.WipedCount));
 }
 

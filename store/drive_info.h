@@ -17,9 +17,14 @@ struct DriveInfo {
   std::string FileSystem;  // "FAT32", "FAT", "NTFS" or empty
   int64_t TotalBytes = 0;  // data clusters x cluster size
   int64_t FreeBytes = 0;   // free clusters x cluster size
+  int64_t VolumeBytes = 0;  // the size the boot sector gives the volume; 0 when none was recognised
+  int64_t SourceBytes = 0;  // what the image, device or partition holds
+  int32_t FirstRecord = 0;  // store size when the drive's scan began: FAT record numbers count from it
   std::vector<FolderInfo> Folders;
   VolumeSource Source;
   std::string Hint;        // where the drive comes from, shown as the drive node's hint
+
+  bool cut_short() const { return SourceBytes < VolumeBytes; }
 };
 
 }  // namespace vestrel

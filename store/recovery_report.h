@@ -16,8 +16,13 @@ struct RecoveryResult {
 };
 
 // Logs " Undeleted successfully: PATH" only for a file written in full; a stop logs the interruption,
-// anything else an error line with the bytes written of the size and the reason. False when the file
-// is not complete.
-bool report_recovery(VolumeJob& job, const std::string& target_path, const RecoveryResult& result);
+// anything else an error line with the bytes written of the size and the reason. Records the outcome;
+// false when the file is not complete.
+bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
+                     const RecoveryResult& result);
+
+// Logs and records that the output file for record could not be created.
+void report_not_created(VolumeJob& job, const FileInfo& record, const std::string& target_path,
+                        const std::string& error);
 
 }  // namespace vestrel

@@ -13,6 +13,7 @@
 #include "base/text_table.h"
 #include "store/drive_info.h"
 #include "store/found_files.h"
+#include "store/outcomes.h"
 #include "volume/rda_buffering.h"
 
 namespace vestrel {
@@ -36,6 +37,12 @@ struct VolumeJob {
   std::atomic<bool> StopRequested{false};
   int64_t WorkTotal = 0;
   int64_t WorkDone = 0;
+  CommandOutcomes Outcomes;
+
+  // Records what happened to one file.
+  void record_outcome(const FileInfo& record, FileOutcome outcome, int64_t written = 0, const std::string& path = {}) {
+    Outcomes.Files.push_back({record.DriveIndex, record.RecordNo, outcome, written, path});
+  }
 
   uint32_t BufferSectors = 64;
   uint32_t SmallBufferSectors = 2;

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace vestrel {
-
-namespace {
-
-int64_t read_le64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return static_cast<int64_t>(v);
-}
-
-}  // namespace
 
 TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t buffer_sectors, Host& host,
                  const DeviceOpener& opener, Access access)
@@ -30,7 +22,7 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
     InitError = 1;
     return;
   }
-  TotalClusters = read_le64(&Buffer[40]) / spc;
+  TotalClusters = static_cast<int64_t>(le64(&Buffer[40])) / spc;
   SectorsPerCluster = spc;
 }
 

@@ -233,7 +233,7 @@ void MainWindow::HTMLabelStatusMouseDown(int x, int) {
     return;
   }
   if (AdvListView->selectedRow() < 0) {
-    out_text(*host_, state_->text(56), MessageKind::Information, true);
+    out_text(*host_, state_->text(kTextNoFilesToPreview), MessageKind::Information, true);
     return;
   }
   show_preview_pane();
@@ -284,7 +284,7 @@ bool MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const bool on = saved_caption_.isEmpty();
   if (on) {
     saved_caption_ = windowTitle();
-    setWindowTitle(saved_caption_ + text(61));
+    setWindowTitle(saved_caption_ + text(kTextAdminMode));
   } else {
     setWindowTitle(saved_caption_);
     saved_caption_.clear();

@@ -71,6 +71,12 @@ TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
       EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + path));
     }
     EXPECT_EQ(files_below(s.state.TargetFolder).size(), pairs.size());
+    // Each file is recorded as written in full, with the bytes and the path written.
+    ASSERT_EQ(s.state.Outcomes.Files.size(), pairs.size());
+    for (const FileResult& r : s.state.Outcomes.Files) {
+      EXPECT_EQ(r.Outcome, FileOutcome::WrittenInFull) << r.Path;
+      EXPECT_EQ(static_cast<int64_t>(fs::file_size(r.Path)), r.Written) << r.Path;
+    }
   }
 }
 
@@ -114,8 +120,9 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   };
   start_undelete(s.state);
 
-  EXPECT_EQ(ticked[0]->Checked + ticked[1]->Checked + ticked[2]->Checked, 0);
-  EXPECT_EQ(ticked[3]->Checked + ticked[4]->Checked, 2);
+  // Only the files written in full lose their ticks; the interrupted one can be tried again.
+  EXPECT_EQ(ticked[0]->Checked + ticked[1]->Checked, 0);
+  EXPECT_EQ(ticked[2]->Checked + ticked[3]->Checked + ticked[4]->Checked, 3);
   EXPECT_TRUE(s.host.logged(" Process interrupted: " + s.state.TargetFolder + "/" + ticked[2]->Name));
   EXPECT_EQ(s.host.Log.back(), " Undelete process interrupted");
   EXPECT_EQ(s.host.ProgressPosition, 100);

@@ -6,7 +6,7 @@
 #include "engine/commands.h"
 #include "actions/undelete.h"
 #include "engine/scan_driver.h"
-#include "app/volume_probe.h"
+#include "actions/file_system_readers.h"
 #include "base/text_table.h"
 #include "tests/support/test_support.h"
 

@@ -1,5 +1,6 @@
 // The window on the offscreen platform: start-up and settings, a scan-to-undelete flow on fixture images,
 // busy states, filter dialog, languages, administrator mode, preview pane, help and layout.
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QSettings>
@@ -57,7 +58,7 @@ void click_cell(MainWindow& w, int row, int column, Qt::KeyboardModifiers mods =
 
 QTreeWidgetItem* child_starting(QTreeWidgetItem* parent, const QString& prefix) {
   for (int i = 0; i < parent->childCount(); ++i)
-    if (parent->child(i)->text(0).startsWith(prefix)) return parent->child(i);
+    if (parent->child(i)->text(kTextLanguageName).startsWith(prefix)) return parent->child(i);
   return nullptr;
 }
 
@@ -242,7 +243,7 @@ class WindowTest : public QObject {
     QVERIFY(text_docs);
     w->TypesTreeView->setCurrentItem(text_docs);
     const int text_rows = w->model()->rowCount();
-    QCOMPARE(text_docs->text(0), QStringLiteral("Text Documents (%1)").arg(text_rows));
+    QCOMPARE(text_docs->text(kTextLanguageName), QStringLiteral("Text Documents (%1)").arg(text_rows));
     for (int r = 0; r < text_rows; ++r) QVERIFY(QString::fromStdString(record_at(*w, r).Name).endsWith(".txt", Qt::CaseInsensitive));
 
     // Ticks in the view of all files: click, Shift-click down to the anchor, space, and a click elsewhere.
@@ -468,12 +469,18 @@ class WindowTest : public QObject {
   }
 
   void helpTarget() {
+    // An installation keeps the help file in share/vestrel beside bin/; the build tree beside the program.
     QTemporaryDir dir;
-    QVERIFY(help_target(dir.path()).scheme().startsWith(QStringLiteral("http")));
-    QFile help(dir.filePath(QStringLiteral("vestrel-help.html")));
-    QVERIFY(help.open(QIODevice::WriteOnly));
-    help.close();
-    QCOMPARE(help_target(dir.path()), QUrl::fromLocalFile(help.fileName()));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(dir.filePath(QStringLiteral("share/vestrel"))));
+    QVERIFY(help_target(bin).scheme().startsWith(QStringLiteral("http")));
+    for (const QString& file : {dir.filePath(QStringLiteral("share/vestrel/vestrel-help.html")),
+                                bin + QStringLiteral("/vestrel-help.html")}) {
+      QFile help(file);
+      QVERIFY(help.open(QIODevice::WriteOnly));
+      help.close();
+      QCOMPARE(help_target(bin), QUrl::fromLocalFile(file));
+    }
   }
 
   void resizeShrinksOnlyProgress() {

@@ -1,5 +1,5 @@
 #pragma once
-// Recognises the volume at the start of a source from its boot sector, and counts its space.
+// What a reader's probe tells of the volume at the start of a source: its file system and space.
 #include <cstdint>
 #include <string>
 
@@ -11,13 +11,9 @@ struct VolumeProbe {
   std::string FileSystemName;  // "FAT12", "FAT16", "FAT32", "NTFS" or empty
   int64_t TotalBytes = 0;      // data clusters x cluster size
   int64_t FreeBytes = 0;       // free clusters x cluster size
-  int64_t DeviceBytes = 0;
+  int64_t VolumeBytes = 0;     // the size the boot sector gives the volume
+  int64_t DeviceBytes = 0;     // what the source holds
   int OpenError = 0;           // errno when the source could not be opened
 };
-
-VolumeProbe probe_volume(const VolumeSource& source, const DeviceOpener& opener);
-
-// The same on an open device.
-VolumeProbe probe_device(Device& device);
 
 }  // namespace vestrel

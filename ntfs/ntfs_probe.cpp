@@ -1,6 +1,7 @@
-#include "ntfs/ntfs_space.h"
+#include "ntfs/ntfs_probe.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ntfs/ntfs_volume.h"
 
@@ -57,6 +58,17 @@ bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
   }
   if (c < clusters) return false;
   free_clusters = free;
+  return true;
+}
+
+bool ProbeNtfsVolume(Device& device, const uint8_t* bs, VolumeProbe& out) {
+  NtfsGeometry g;
+  if (std::memcmp(bs + 3, "NTFS    ", 8) != 0 || !ParseGeometry(bs, g)) return false;
+  out.FileSystemName = "NTFS";
+  out.VolumeBytes = g.TotalSectors * g.Bps;
+  out.TotalBytes = g.ClusterCount * g.ClusterBytes;
+  int64_t free_clusters = 0;
+  if (NtfsFreeClusters(device, free_clusters)) out.FreeBytes = free_clusters * g.ClusterBytes;
   return true;
 }
 

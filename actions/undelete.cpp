@@ -9,6 +9,7 @@
 
 #include "actions/target_path.h"
 #include "app/busy_states.h"
+#include "exfat/exfat_unit.h"
 #include "fat/fat_unit.h"
 #include "ntfs/ntfs_unit.h"
 
@@ -87,6 +88,8 @@ int undelete_file(AppState& state, FileInfo& record, bool keep_folders) {
     RecoverFatFile(state, record, path);
   else if (record.FileSystem == "NTFS")
     RecoverNtfsFile(state, record, path);
+  else if (record.FileSystem == "exFAT")
+    RecoverExfatFile(state, record, path);
   return 1;
 }
 

@@ -1,6 +1,7 @@
 #include "actions/wipe.h"
 
 #include "app/busy_states.h"
+#include "exfat/exfat_unit.h"
 #include "fat/fat_unit.h"
 #include "ntfs/ntfs_unit.h"
 #include "results/file_types.h"
@@ -11,6 +12,7 @@ namespace vestrel {
 int wipe_file(AppState& state, FileInfo& record) {
   if (record.FileSystem == "FAT32" || record.FileSystem == "FAT") return WipeFatFile(state, record);
   if (record.FileSystem == "NTFS") return wipe_ntfs_record(state, record);
+  if (record.FileSystem == "exFAT") return WipeExfatFile(state, record);
   return 0;
 }
 

@@ -17,7 +17,7 @@ struct DriveInfo {
   char Letter = 0;         // lower case
   double SizeMB = 0;
   uint8_t Selected = 0;
-  std::string FileSystem;  // "FAT32", "FAT", "NTFS" or empty
+  std::string FileSystem;  // "FAT32", "FAT", "exFAT", "NTFS" or empty
   int64_t TotalBytes = 0;  // data clusters x cluster size
   int64_t FreeBytes = 0;   // free clusters x cluster size
   std::vector<FolderInfo> Folders;
@@ -25,7 +25,7 @@ struct DriveInfo {
   std::string Hint;        // where the drive comes from, shown as the drive node's hint
 };
 
-// "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
+// "exFAT", "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
 std::string reduce_fs_name(const std::string& name);
 
 // One candidate drive before letters are given.

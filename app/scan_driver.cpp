@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/busy_states.h"
+#include "exfat/exfat_unit.h"
 #include "fat/fat_unit.h"
 #include "ntfs/ntfs_unit.h"
 #include "results/file_types.h"
@@ -79,6 +80,7 @@ int scan_dispatch(AppState& state) {
   const std::string& fs = state.current_drive().FileSystem;
   if (fs == "FAT32" || fs == "FAT") return ScanFatVolume(state);
   if (fs == "NTFS") return ScanNtfsVolume(state);
+  if (fs == "exFAT") return ScanExfatVolume(state);
   return 0;
 }
 

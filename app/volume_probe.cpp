@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "exfat/exfat_space.h"
 #include "ntfs/ntfs_space.h"
 
 namespace vestrel {
@@ -97,6 +98,7 @@ VolumeProbe probe_device(Device& device) {
   uint8_t bs[512];
   if (device.read(bs, sizeof bs, 0) != sizeof bs) return out;
   probe_ntfs(device, bs, out);
+  if (out.FileSystemName.empty() && ExfatSpace(device, out.TotalBytes, out.FreeBytes)) out.FileSystemName = "exFAT";
   if (out.FileSystemName.empty()) probe_fat(device, bs, out);
   return out;
 }

@@ -18,8 +18,8 @@ namespace {
 const std::vector<std::string> kColumns = {"drive",       "fs",   "record",  "name",     "path", "status",
                                            "status_text", "size", "created", "modified", "type"};
 
-// The images of one run: a FAT and an NTFS volume get drives C and D.
-std::vector<std::string> two_images() { return {fixture_copy("fat16"), fixture_copy("ntfs")}; }
+// The images of one run: a FAT, an NTFS and an exFAT volume get drives C, D and E.
+std::vector<std::string> mixed_images() { return {fixture_copy("fat16"), fixture_copy("ntfs"), fixture_copy("exfat")}; }
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -27,7 +27,7 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 }
 
 TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
-  const std::vector<std::string> images = two_images();
+  const std::vector<std::string> images = mixed_images();
   auto engine = engine_scan(images);
   const std::vector<const FileInfo*> files = engine->files();
   ASSERT_GT(files.size(), 10u);
@@ -85,9 +85,10 @@ TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
     EXPECT_EQ(obj["modified"], row[9]);
     EXPECT_EQ(obj["type"], row[10]);
   }
-  // Both drives took part, the first drive's records first.
+  // Every drive took part, the first drive's records first.
   EXPECT_EQ(rows[1][0], "C");
-  EXPECT_EQ(rows.back()[0], "D");
+  EXPECT_EQ(rows.back()[0], "E");
+  EXPECT_EQ(rows.back()[1], "exFAT");
 }
 
 TEST(CliScan, TableHasAHeaderAndOneAlignedLinePerFile) {
@@ -113,7 +114,7 @@ TEST(CliScan, TableHasAHeaderAndOneAlignedLinePerFile) {
 }
 
 TEST(CliScan, SortKeysGiveTheEnginesOrder) {
-  const std::vector<std::string> images = two_images();
+  const std::vector<std::string> images = mixed_images();
   using Key = std::function<std::string(const FileInfo&)>;
   auto upper = [](std::string s) {
     for (char& c : s)

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+
+#include "tests/exfat/exfat_test_volume.h"
+
+namespace vestrel::test {
+namespace {
+
+// A figure that dump.exfat (exfatprogs) prints for a volume, or -1.
+int64_t dump_exfat_figure(const std::string& volume, const std::string& label) {
+  FILE* p = ::popen(("dump.exfat '" + volume + "' 2>/dev/null").c_str(), "r");
+  if (!p) return -1;
+  std::string text;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) text += buf;
+  ::pclose(p);
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(label + ":\\s+(\\d+)"))) return -1;
+  return std::stoll(m[1]);
+}
+
+TEST(ExfatProbe, DrivesAreExfatWithTheSizesExfatprogsCounts) {
+  for (const FixtureDrive& d : kFixtureDrives) {
+    SCOPED_TRACE(d.listing);
+    ExfatRun run;
+    run.mount(fixture_copy(d.image));
+    ASSERT_GT(run.st.Drives.size(), size_t(d.drive));
+    const DriveInfo& drive = run.st.Drives[size_t(d.drive)];
+    EXPECT_EQ(drive.FileSystem, "exFAT");
+    // The volume alone, as a partition device would show it.
+    std::vector<uint8_t> whole = read_file(drive.Source.Path);
+    const auto from = whole.begin() + drive.Source.Offset;
+    const std::string volume = temp_dir() + "/volume.img";
+    write_file(volume, {from, drive.Source.Length < 0 ? whole.end() : from + drive.Source.Length});
+    const int64_t cluster = dump_exfat_figure(volume, "Cluster size");
+    ASSERT_GT(cluster, 0);
+    EXPECT_EQ(drive.TotalBytes, dump_exfat_figure(volume, "Total Clusters") * cluster);
+    EXPECT_EQ(drive.FreeBytes, dump_exfat_figure(volume, "Free Clusters") * cluster);
+  }
+}
+
+}  // namespace
+}  // namespace vestrel::test

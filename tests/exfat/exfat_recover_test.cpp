@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -11,14 +10,8 @@ namespace vestrel::test {
 namespace {
 
 std::vector<uint8_t> icat(const std::string& image, int64_t sector_offset, const std::string& inode) {
-  std::vector<uint8_t> out;
-  FILE* p = ::popen(("icat -o " + std::to_string(sector_offset) + " '" + image + "' " + inode).c_str(), "r");
-  if (!p) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
-  ::pclose(p);
-  return out;
+  const std::string out = run_command("icat -o " + std::to_string(sector_offset) + " '" + image + "' " + inode);
+  return {out.begin(), out.end()};
 }
 
 TEST(ExfatRecover, EveryListedFileEqualsIcatAndTheTruth) {

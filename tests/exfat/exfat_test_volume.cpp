@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "app/text_table.h"
 
@@ -27,18 +26,6 @@ void put64(uint8_t* p, uint64_t v) {
 
 const FixtureDrive kFixtureDrives[4] = {
     {"exfat", 0, "exfat"}, {"exfat-128k", 0, "exfat-128k"}, {"exfat-mbr", 0, "exfat-mbr-1"}, {"exfat-mbr", 1, "exfat-mbr-2"}};
-
-std::vector<FlsFile> fls_deleted_files(const std::string& listing) {
-  std::ifstream in(fixture_path(listing + ".fls.txt"));
-  std::vector<FlsFile> files;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("r/r * ", 0) != 0) continue;
-    const size_t colon = line.find(":\t");
-    files.push_back({line.substr(6, colon - 6), line.substr(colon + 2)});
-  }
-  return files;
-}
 
 std::string fls_style(const FileInfo& f) {
   std::string p = f.Path.substr(3) + f.Name;

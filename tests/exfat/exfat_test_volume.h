@@ -28,11 +28,6 @@ struct FixtureDrive {
 };
 extern const FixtureDrive kFixtureDrives[4];
 
-// A deleted regular file as `fls -rdp` lists it: inode and "dir/name".
-struct FlsFile {
-  std::string inode, path;
-};
-std::vector<FlsFile> fls_deleted_files(const std::string& listing);
 // A record as fls names it: "dir/name", without the drive.
 std::string fls_style(const FileInfo& f);
 

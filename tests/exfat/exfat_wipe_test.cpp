@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <tuple>
 
@@ -10,23 +9,6 @@
 
 namespace vestrel::test {
 namespace {
-
-// `fls -r -p` of a drive of an image: (inode, line), in listing order.
-std::vector<std::pair<std::string, std::string>> fls_listing(const std::string& image, int64_t sector_offset) {
-  std::vector<std::pair<std::string, std::string>> lines;
-  FILE* p = ::popen(("fls -r -p -o " + std::to_string(sector_offset) + " '" + image + "' 2>&1").c_str(), "r");
-  if (!p) return lines;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    const size_t colon = line.find(":\t");
-    const size_t start = line.rfind(' ', colon);
-    lines.emplace_back(colon == std::string::npos ? line : line.substr(start + 1, colon - start - 1), line);
-  }
-  ::pclose(p);
-  return lines;
-}
 
 using RecordKey = std::tuple<std::string, std::string, int64_t, int, int64_t, int64_t, int32_t, double, double>;
 std::vector<RecordKey> keys(const std::vector<FileInfo>& files, const FileInfo* except = nullptr) {

@@ -17,10 +17,8 @@ std::vector<uint8_t> icat(const std::string& image, int64_t sector_offset, const
 TEST(ExfatRecover, EveryListedFileEqualsIcatAndTheTruth) {
   for (const FixtureDrive& d : kFixtureDrives) {
     SCOPED_TRACE(d.listing);
-    const std::string image = fixture_copy(d.image);
     ExfatRun run;
-    run.mount(image);
-    run.st.CurrentDriveIndex = d.drive;
+    const std::string image = run.mount(d);
     ASSERT_EQ(ScanExfatVolume(run.st), 1);
     std::map<std::string, std::string> listed_inode;
     for (const FlsFile& f : fls_deleted_files(d.listing)) listed_inode[f.path] = f.inode;

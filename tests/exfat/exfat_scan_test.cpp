@@ -13,8 +13,7 @@ TEST(ExfatScan, ListsWhatFlsListsWithTheTruthsSizes) {
   for (const FixtureDrive& d : kFixtureDrives) {
     SCOPED_TRACE(d.listing);
     ExfatRun run;
-    run.mount(fixture_copy(d.image));
-    run.st.CurrentDriveIndex = d.drive;
+    run.mount(d);
     ASSERT_EQ(run.drive().FileSystem, "exFAT");
     ASSERT_EQ(ScanExfatVolume(run.st), 1);
 

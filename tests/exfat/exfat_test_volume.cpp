@@ -44,6 +44,13 @@ void ExfatRun::mount(const std::string& image, std::shared_ptr<std::vector<uint8
   st.CurrentDriveIndex = 0;
 }
 
+std::string ExfatRun::mount(const FixtureDrive& d) {
+  const std::string image = fixture_copy(d.image);
+  mount(image);
+  st.CurrentDriveIndex = d.drive;
+  return image;
+}
+
 FileInfo* ExfatRun::find(const std::string& name) {
   for (FileInfo& f : st.Files)
     if (f.Name == name) return &f;

@@ -10,16 +10,6 @@
 
 namespace vestrel::test {
 
-// A state whose drives are the image's (one per partition), the first one current.
-struct ExfatRun {
-  RecordingHost host;
-  AppState st{host};
-  // Lists the image (or the memory volume when bytes is set) and makes its first drive current.
-  void mount(const std::string& image, std::shared_ptr<std::vector<uint8_t>> bytes = nullptr);
-  DriveInfo& drive() { return st.ScannedDrives.at(size_t(st.CurrentDriveIndex)); }
-  FileInfo* find(const std::string& name);
-};
-
 // A drive of a fixture image and the listing files written beside it for that drive.
 struct FixtureDrive {
   const char* image;
@@ -27,6 +17,18 @@ struct FixtureDrive {
   const char* listing;  // <listing>.fls.txt and <listing>.truth.tsv
 };
 extern const FixtureDrive kFixtureDrives[4];
+
+// A state whose drives are the image's (one per partition), the first one current.
+struct ExfatRun {
+  RecordingHost host;
+  AppState st{host};
+  // Lists the image (or the memory volume when bytes is set) and makes its first drive current.
+  void mount(const std::string& image, std::shared_ptr<std::vector<uint8_t>> bytes = nullptr);
+  // Lists a copy of the fixture's image and makes the fixture's drive current; the copy's path.
+  std::string mount(const FixtureDrive& d);
+  DriveInfo& drive() { return st.ScannedDrives.at(size_t(st.CurrentDriveIndex)); }
+  FileInfo* find(const std::string& name);
+};
 
 // A record as fls names it: "dir/name", without the drive.
 std::string fls_style(const FileInfo& f);

@@ -23,10 +23,8 @@ std::vector<RecordKey> keys(const std::vector<FileInfo>& files, const FileInfo* 
 TEST(ExfatWipe, EachWipedFileIsGoneForUsAndFlsAndNothingElseChanges) {
   for (const FixtureDrive& d : kFixtureDrives) {
     SCOPED_TRACE(d.listing);
-    const std::string image = fixture_copy(d.image);
     ExfatRun run;
-    run.mount(image);
-    run.st.CurrentDriveIndex = d.drive;
+    const std::string image = run.mount(d);
     ASSERT_EQ(ScanExfatVolume(run.st), 1);
     const int64_t offset = run.drive().Source.Offset / 512;
     // The first and the last found, one in a deleted folder, one whose chain is gone.

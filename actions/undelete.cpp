@@ -77,7 +77,10 @@ int undelete_file(AppState& state, FileInfo& record, bool keep_folders) {
   std::string path;
   if (!folder.empty()) {
     std::error_code ec;
-    if (keep_folders) fs::create_directories(folder, ec);
+    if (keep_folders && !fs::create_directories(folder, ec) && ec) {
+      out_text(state.host, state.text(72) + "Cannot create folder \"" + folder + "\". " + ec.message());
+      return 1;
+    }
     path = free_file_path(folder, record.Name);
   }
   if (path.empty()) {

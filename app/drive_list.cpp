@@ -26,6 +26,14 @@ std::string reduce_fs_name(const std::string& name) {
   return {};
 }
 
+std::string missing_part_text(const DriveInfo& drive) {
+  if (!drive.cut_short()) return {};
+  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive.Letter)))) +
+         ":\\ holds only " + std::to_string(drive.SourceBytes) + " of the " + std::to_string(drive.VolumeBytes) +
+         " bytes of its volume: the image or partition is cut short, and what lay past its end cannot be "
+         "recovered";
+}
+
 namespace {
 
 std::string read_sys_line(const fs::path& file) {
@@ -119,11 +127,15 @@ void get_drives(AppState& state) {
     d.FileSystem = reduce_fs_name(probe.FileSystemName);
     d.TotalBytes = probe.TotalBytes;
     d.FreeBytes = probe.FreeBytes;
+    d.VolumeBytes = probe.VolumeBytes;
+    d.SourceBytes = probe.DeviceBytes;
     // A volume nobody recognised is still listed by the size of its device.
     int64_t size_bytes = d.FileSystem.empty() ? probe.DeviceBytes : probe.TotalBytes;
     d.SizeMB = static_cast<double>(size_bytes / 1048576);
     d.Source = c.Source;
     d.Hint = c.Hint;
+    if (d.cut_short())
+      d.Hint += " (only " + std::to_string(d.SourceBytes) + " of " + std::to_string(d.VolumeBytes) + " bytes present)";
     state.Drives.push_back(std::move(d));
     ++letter;
   }
@@ -148,7 +160,7 @@ void draw_drives(AppState& state) {
     const DriveInfo& d = state.Drives[i];
     TreeNode node;
     node.Text = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter)))) + ":\\ " +
-                drive_size_text(d.SizeMB);
+                drive_size_text(d.SizeMB) + (d.cut_short() ? " cut short" : "");
     node.Picture = 1;
     node.State = d.Selected ? 1 : 2;
     node.Ref = static_cast<int>(i);

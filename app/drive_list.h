@@ -20,10 +20,18 @@ struct DriveInfo {
   std::string FileSystem;  // "FAT32", "FAT", "exFAT", "NTFS" or empty
   int64_t TotalBytes = 0;  // data clusters x cluster size
   int64_t FreeBytes = 0;   // free clusters x cluster size
+  int64_t VolumeBytes = 0;  // the size the boot sector gives the volume; 0 when none was recognised
+  int64_t SourceBytes = 0;  // what the image, device or partition holds
+  int32_t FirstRecord = 0;  // store size when the drive's scan began: FAT record numbers count from it
   std::vector<FolderInfo> Folders;
   VolumeSource Source;
   std::string Hint;        // where the drive comes from, shown as the drive node's hint
+
+  bool cut_short() const { return SourceBytes < VolumeBytes; }
 };
+
+// Empty when the source holds the whole volume; otherwise a sentence saying how much of it is there.
+std::string missing_part_text(const DriveInfo& drive);
 
 // "exFAT", "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
 std::string reduce_fs_name(const std::string& name);

@@ -45,6 +45,7 @@ void StartAdvToolButtonClick(AppState& state) {
     drive.Folders.shrink_to_fit();
     if (drive.Selected != 1 || state.StopRequested) continue;
     TreeNode& node = add_drive_node(state, static_cast<int>(i));
+    drive.FirstRecord = static_cast<int32_t>(state.Files.size());
     if (!scan(state)) continue;
     scanned = true;
     if (!drive.Folders.empty()) {
@@ -68,6 +69,9 @@ bool scan(AppState& state) {
   const std::string root = drive_root(state.current_drive().Letter);
   out_text(state.host, state.text(38) + root + " ...");
   if (state.PausePerDrive) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The scan goes on over what is there; the line tells that an empty result may not be the whole story.
+  if (const std::string missing = missing_part_text(state.current_drive()); !missing.empty())
+    out_text(state.host, state.text(72) + missing);
   if (scan_dispatch(state) <= 0) {
     out_text(state.host, state.text(41));
     return false;

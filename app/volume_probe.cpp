@@ -32,6 +32,7 @@ void probe_fat(Device& device, const uint8_t* bs, VolumeProbe& out) {
   const uint64_t clusters = (total_sectors - meta) / spc;
   const int width = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
   out.FileSystemName = width == 12 ? "FAT12" : width == 16 ? "FAT16" : "FAT32";
+  out.VolumeBytes = int64_t{total_sectors} * bps;
   const int64_t cluster_bytes = int64_t{bps} * spc;
   out.TotalBytes = static_cast<int64_t>(clusters) * cluster_bytes;
 
@@ -83,6 +84,7 @@ void probe_ntfs(Device& device, const uint8_t* bs, VolumeProbe& out) {
       total_sectors > INT64_MAX / bps)
     return;
   out.FileSystemName = "NTFS";
+  out.VolumeBytes = total_sectors * bps;
   const int64_t cluster_bytes = int64_t{bps} * spc;
   const int64_t clusters = total_sectors / spc;
   out.TotalBytes = clusters * cluster_bytes;

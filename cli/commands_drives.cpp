@@ -18,13 +18,18 @@ Command add_drives_command(CLI::App& app) {
             Session session(opts->Sources, opts->host_options());
             if (!session.check_sources()) return kExitUsage;
             session.list_drives();
+            int code = kExitDone;
             for (const DriveInfo& d : session.state().Drives) {
               std::string size = drive_size_text(d.SizeMB);
               std::cout << static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter))) << ":\t"
                         << (d.FileSystem.empty() ? "-" : d.FileSystem) << "\t" << size.substr(1) << "\t" << d.Hint
                         << "\n";
+              if (d.cut_short()) {
+                std::cerr << "vestrel-cli: warning: " << missing_part_text(d) << "\n";
+                code = kExitPartly;
+              }
             }
-            return kExitDone;
+            return code;
           }};
 }
 

@@ -27,7 +27,7 @@ ResultRow result_row(const AppState& state, const FileInfo& rec) {
   ResultRow row;
   row.Drive = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rec.DriveLetter))));
   row.FileSystem = rec.FileSystem;
-  row.Record = rec.RecordNo;
+  row.Record = record_number(state, rec);
   row.Name = rec.Name;
   row.Path = rec.Path;
   row.Status = rec.Status;

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   // Folder and type trees sort their node texts in the user's collation order, as the window does.
   std::setlocale(LC_COLLATE, "");
   CLI::App app{"Vestrel: finds and recovers deleted files on FAT12, FAT16, FAT32, exFAT and NTFS volumes.", "vestrel-cli"};
-  app.set_version_flag("--version", std::string("vestrel-cli 2.55"));
+  app.set_version_flag("--version", std::string("vestrel-cli ") + VESTREL_VERSION);
   app.require_subcommand(1);
   app.footer(
       "Each command has --help. Results go to stdout; log lines, progress and errors to stderr.\n"

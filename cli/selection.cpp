@@ -56,6 +56,11 @@ TCustomFilter size_filter(uint8_t at_most, int64_t limit) {
 
 }  // namespace
 
+int32_t record_number(const AppState& state, const FileInfo& file) {
+  if (file.FileSystem == "NTFS") return file.RecordNo;
+  return file.RecordNo - state.ScannedDrives.at(static_cast<size_t>(file.DriveIndex)).FirstRecord;
+}
+
 bool SelectionOptions::given() const {
   return Name || ModifiedFrom || ModifiedTo || CreatedFrom || CreatedTo || LargerThan || SmallerThan || MinStatus ||
          !Records.empty();
@@ -110,7 +115,7 @@ int64_t select_files(AppState& state, const Selection& selection) {
     if (selection.MinStatus && rec.Status < *selection.MinStatus) take = false;
     if (!selection.Records.empty() &&
         std::none_of(selection.Records.begin(), selection.Records.end(), [&](const RecordRef& r) {
-          return r.Letter == rec.DriveLetter && r.RecordNo == rec.RecordNo;
+          return r.Letter == rec.DriveLetter && r.RecordNo == record_number(state, rec);
         }))
       take = false;
     rec.Checked = take ? 1 : 0;

@@ -24,6 +24,10 @@ struct SelectionOptions {
 
 void add_selection_options(CLI::App& command, SelectionOptions& options);
 
+// The record number that scan lists and --record takes: the MFT record on NTFS; on FAT the file's
+// position among its own drive's files, so that the SOURCEs named before it change nothing.
+int32_t record_number(const AppState& state, const FileInfo& file);
+
 struct RecordRef {
   char Letter = 0;  // lower case
   int32_t RecordNo = 0;

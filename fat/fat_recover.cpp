@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "actions/output_file.h"
+#include "actions/recovery_report.h"
 #include "fat/fat_geometry.h"
 #include "fat/fat_unit.h"
 
@@ -19,52 +20,73 @@ int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_
     out_text(state.host, state.text(72) + "Cannot create file \"" + full + "\". " + error);
     return 0;
   }
+  RecoveryResult result;
+  result.Size = record.Size;
   FatVolume vol(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
   if (!vol.Open()) {
     out.close(error);
+    result.Problem = "The volume could not be read.";
+    report_recovery(state, target_path, result);
     return 0;
   }
   vol.ProbeBuffer = state.open_buffer(vol.drive(), state.SmallBufferSectors);
 
   uint32_t c = static_cast<uint32_t>(record.FirstCluster);
-  int64_t written = 0;
   int64_t counter = 0;
   std::vector<uint8_t> cluster(vol.ClusterBytes());
-  const uint64_t clusters = vol.ClusterCount();
-  const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(clusters, UINT32_MAX));
+  const uint32_t limit = vol.LastCluster() + 1;
   bool free_left = true;
+  bool write_failed = false;
   // Nothing outside the data area is taken, not even as the first cluster.
+  if (!vol.IsDataCluster(c)) result.Problem = "Its first cluster " + std::to_string(c) + " lies outside the data area.";
   while (vol.IsDataCluster(c)) {
     state.pump();
-    vol.CurrentBuffer->ReadBytes(static_cast<uint32_t>(cluster.size()), cluster.data(), vol.ClusterOffset(c));
-    const int64_t chunk = std::min<int64_t>(int64_t(cluster.size()), record.Size - written);
-    const int64_t k = chunk > 0 && out.write(cluster.data(), size_t(chunk), error) ? chunk : 0;
-    state.WorkDone += k;
+    if (vol.CurrentBuffer->ReadBytes(static_cast<uint32_t>(cluster.size()), cluster.data(), vol.ClusterOffset(c)) !=
+        int64_t(cluster.size())) {
+      result.Problem = "Cluster " + std::to_string(c) + " could not be read.";
+      break;
+    }
+    const int64_t chunk = std::min<int64_t>(int64_t(cluster.size()), record.Size - result.Written);
+    if (chunk > 0 && !out.write(cluster.data(), size_t(chunk), error)) {
+      result.Problem = "The file could not be written: " + error;
+      write_failed = true;
+      break;
+    }
+    state.WorkDone += chunk;
     if (counter % 500 == 0 && state.WorkTotal > 0)
       state.host.set_progress_position(
           int64_t(std::nearbyint(double(state.WorkDone) / double(state.WorkTotal) * 100)));
-    written += k;
+    result.Written += chunk;
     // Once no free cluster lies past c, none lies past any later cluster: the table is not searched
     // again (on a full volume that search made the recovery quadratic in its cluster count).
     uint32_t next = free_left ? vol.NextFreeCluster(c, limit) : 0;
     if (next < 2) {
       free_left = false;
-      next = uint64_t{c} + 1 < clusters ? c + 1 : 0;
+      next = c < vol.LastCluster() ? c + 1 : 0;
     }
     ++counter;
-    const bool chain_end = vol.IsFat32() ? next >= 0x0FFFFFF8 : next >= 0xFFFF;
-    if (chain_end || written >= record.Size || next < 2 || state.StopRequested) break;
+    if (result.Written >= record.Size || state.StopRequested) break;
+    if (next < 2) {
+      // The last cluster that the device holds can lie below the last one the volume claims.
+      result.Problem = uint64_t{c} <= vol.ClusterCount()
+                           ? "The device ends before the volume does: the image is cut short."
+                           : "The volume ends before the file does.";
+      break;
+    }
     c = next;
   }
-  out.close(error);
+  if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
+  if (write_failed) {
+    // A failed write may have stored part of its chunk.
+    std::error_code ec;
+    const auto stored = std::filesystem::file_size(target_path, ec);
+    if (!ec) result.Written = int64_t(stored);
+  }
 
-  if (state.StopRequested)
-    out_text(state.host, state.text(73) + target_path);
-  else
-    out_text(state.host, state.text(74) + target_path);
+  const bool complete = report_recovery(state, target_path, result);
   vol.ProbeBuffer.reset();
   vol.CurrentBuffer.reset();
-  return 1;
+  return complete ? 1 : 0;
 }
 
 }  // namespace vestrel

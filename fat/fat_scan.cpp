@@ -21,20 +21,28 @@ constexpr int kMaxPathFolders = 20;
 // A FAT directory holds at most 65536 entries; a longer chain loops.
 constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
 
-// The UTF-16 groups of a long-name entry, each cut at its first U+0000.
-std::string LongNameGroups(const uint8_t* e) {
-  static const struct { int offset, units; } groups[] = {{1, 5}, {14, 6}, {28, 2}};
-  std::string text;
-  for (const auto& g : groups) {
-    int n = 0;
-    while (n < g.units && (e[g.offset + 2 * n] | e[g.offset + 2 * n + 1]) != 0) ++n;
-    text += to_ansi_le(e + g.offset, static_cast<size_t>(n));
-  }
-  return text;
+// The 13 UTF-16 code units of a long-name entry. A name is decoded only once whole: a surrogate pair
+// may straddle the entry's groups or two entries.
+std::u16string LongNameUnits(const uint8_t* e) {
+  static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+  std::u16string units;
+  for (int at : offsets) units += static_cast<char16_t>(fat_u16(e + at));
+  return units;
 }
+
+// An entry that passes as a short entry but cannot be one, such as a deleted long-name entry whose
+// attribute byte was changed: control bytes in its name, or a size beyond the volume's.
+bool IsShortEntryPlausible(const uint8_t* e, uint64_t volume_bytes) {
+  for (int i = e[0] == 0x05 ? 1 : 0; i < 11; ++i)
+    if (e[i] < 0x20) return false;
+  return fat_u32(e + 28) <= volume_bytes;
+}
+
+uint32_t EntryFirstCluster(const uint8_t* e) { return (fat_u16(e + 20) << 16) | fat_u16(e + 26); }
 
 // One directory whose walk is in progress.
 struct DirWalk {
+  uint32_t first = 0;  // the directory's first cluster
   uint32_t cur = 0;
   uint32_t pos = 0;   // inside the current cluster, or inside the root area
   uint64_t seen = 0;  // bytes of this directory read so far
@@ -43,6 +51,8 @@ struct DirWalk {
   bool root_used_up = false;
   int32_t folder_id = 0;
   bool resume = false;  // a subdirectory found by the last step has been walked; finish that step
+  bool live_subdirs_known = false;
+  std::unordered_set<uint32_t> live_subdirs;  // first clusters of the live folders this directory holds
 };
 
 // A name as an entry gives it: a long name is UTF-8 already, a short name is still OEM bytes whose
@@ -71,6 +81,7 @@ class FatScan {
   bool FinishStep(DirWalk& w, bool valid, bool name_empty);
   bool ReadEntry(DirWalk& w, uint8_t* e);
   std::string GatherLongName(DirWalk& w, uint8_t* e);
+  bool StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster);
   void AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
                  uint32_t entry_offset);
 
@@ -126,6 +137,7 @@ void FatScan::ScanFatDirectory(uint32_t cluster, const std::string& name, bool d
   if (!scanned_clusters_.insert(cluster).second) return;
   DirWalk w;
   w.folder_id = AddScanFolder(cluster, name, parent_id, deleted);
+  w.first = cluster;
   w.cur = cluster;
   w.deleted = deleted;
   w.root_area = !vol_.IsFat32() && cluster == 0;
@@ -152,15 +164,47 @@ bool FatScan::ReadEntry(DirWalk& w, uint8_t* e) {
 }
 
 std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
-  std::string name = LongNameGroups(e);
+  std::u16string units = LongNameUnits(e);
   uint8_t f[32];
   while (!w.root_used_up && !(!w.root_area && vol_.IsChainEnd(w.cur))) {
     const bool whole = ReadEntry(w, f);
     std::memcpy(e, f, 32);
     if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || f[11] != kLongNameEntry) break;
-    name = LongNameGroups(f) + name;
+    units = LongNameUnits(f) + units;
   }
-  return name;
+  units = units.substr(0, units.find(u'\0'));
+  return to_ansi(units.data(), units.size());
+}
+
+// A deleted folder's first cluster may since have gone to another folder. It still holds the deleted
+// one only when "." names that cluster, ".." the parent, and no live folder beside it claims the cluster
+// (inside a deleted folder nothing is live).
+bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
+  if (!vol_.IsDataCluster(cluster)) return false;
+  uint8_t dots[64] = {};
+  if (vol_.CurrentBuffer->ReadBytes(sizeof dots, dots, vol_.ClusterOffset(cluster)) != sizeof dots) return false;
+  // ".." of a folder in the root holds 0, also on FAT32.
+  const bool parent_is_root = parent.folder_id == int32_t(kRootFolderId);
+  const uint32_t up = EntryFirstCluster(dots + 32);
+  if (ShortEntryName(dots) != "." || EntryFirstCluster(dots) != cluster || ShortEntryName(dots + 32) != ".." ||
+      !(up == parent.first || (parent_is_root && up == 0)))
+    return false;
+  if (parent.deleted) return true;
+
+  if (!parent.live_subdirs_known) {
+    parent.live_subdirs_known = true;
+    DirWalk w;
+    w.first = w.cur = parent.first;
+    w.root_area = parent.root_area;
+    uint8_t e[32];
+    while (w.root_area ? !w.root_used_up : !vol_.IsChainEnd(w.cur)) {
+      ReadEntry(w, e);
+      if (e[0] == 0) break;
+      if (e[0] != kDeletedMark && e[11] != kLongNameEntry && (e[11] & kDirectory))
+        parent.live_subdirs.insert(EntryFirstCluster(e));
+    }
+  }
+  return !parent.live_subdirs.contains(cluster);
 }
 
 bool FatScan::Step(size_t index) {
@@ -170,9 +214,6 @@ bool FatScan::Step(size_t index) {
   const uint32_t entry_cluster = w.root_area ? 0 : w.cur;
   const uint32_t entry_offset = w.pos;
   ReadEntry(w, e);
-
-  // A deleted directory is only still there when its first cluster begins with ".".
-  if (w.deleted && w.seen == 32 && TrimmedField(e, 8) != ".") return false;
 
   EntryName name;
   if (e[11] == kLongNameEntry) {
@@ -184,14 +225,17 @@ bool FatScan::Step(size_t index) {
   while (!name.text.empty() && name.text.back() == '?') name.text.pop_back();
 
   const uint8_t attr = e[11];
-  const bool valid = IsValidEntryName(name.text) && AcceptAttributes(attr);
+  const bool valid = IsValidEntryName(name.text) && AcceptAttributes(attr) &&
+                     IsShortEntryPlausible(e, uint64_t(vol_.drive().TotalBytes));
   if (valid) {
     if ((attr & kDirectory) && !(attr & kVolumeLabel) && e[0] != '.') {
-      const bool deleted_dir = e[0] == kDeletedMark;
-      const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
-      w.resume = true;
-      ScanFatDirectory(first_cluster, name.shown(0), deleted_dir || w.deleted, w.folder_id);
-      return true;  // w may have moved; the step ends when this walk is on top again
+      const bool deleted_dir = e[0] == kDeletedMark || w.deleted;
+      const uint32_t first_cluster = EntryFirstCluster(e);
+      if (!deleted_dir || StillHoldsDeletedFolder(w, first_cluster)) {
+        w.resume = true;
+        ScanFatDirectory(first_cluster, name.shown(0), deleted_dir, w.folder_id);
+        return true;  // w may have moved; the step ends when this walk is on top again
+      }
     }
     if (attr != kLongNameEntry && !(attr & kDirectory) && e[0] != kDeletedMark && !w.deleted) {
       ScannedBytes += fat_u32(e + 28);
@@ -220,7 +264,7 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
   r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
   r.DriveLetter = drive.Letter;
   r.RecordNo = static_cast<int32_t>(state_.Files.size());
-  const uint32_t first_cluster = (fat_u16(e + 20) << 16) | fat_u16(e + 26);
+  const uint32_t first_cluster = EntryFirstCluster(e);
   r.FirstCluster = first_cluster;
   r.Size = fat_u32(e + 28);
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));

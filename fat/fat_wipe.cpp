@@ -127,13 +127,22 @@ int FatWipe::Run() {
     }
   }
 
+  // A block that could not be read is never written back: that would overwrite its other entries.
   for (Block& b : blocks_) {
     b.data.resize(b.bytes);
-    vol_.CurrentBuffer->ReadBytes(b.bytes, b.data.data(), b.offset);
+    if (vol_.CurrentBuffer->ReadBytes(b.bytes, b.data.data(), b.offset) != int64_t{b.bytes}) {
+      Log(state_.text(72) + "nothing was wiped, the folder could not be read: ");
+      return 0;
+    }
   }
   for (const Place& p : places) WipeDirEntry(blocks_[p.block].data.data(), p.pos);
-  for (const Block& b : blocks_)
-    vol_.CurrentBuffer->WriteSectors(uint16_t(b.bytes / kSectorBytes), b.data.data(), b.offset / kSectorBytes);
+  for (const Block& b : blocks_) {
+    if (vol_.CurrentBuffer->WriteSectors(uint16_t(b.bytes / kSectorBytes), b.data.data(), b.offset / kSectorBytes) !=
+        int64_t{b.bytes}) {
+      Log(state_.text(72) + "the wipe could not be written to the volume: ");
+      return 0;
+    }
+  }
 
   if (state_.StopRequested)
     Log(state_.text(73));

@@ -25,9 +25,9 @@ RecordName ChooseName(const std::vector<uint8_t>& record) {
     const uint8_t* v = a.value();
     const uint8_t length = v[64], space = v[65];
     if (66u + 2u * length > a.value_length()) continue;
-    chosen.Parent = le32(v);
     if (space < best) {
       best = space;
+      chosen.Parent = le32(v);
       chosen.Units = v + 66;
       chosen.Length = length;
       chosen.Found = true;

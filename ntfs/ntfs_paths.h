@@ -11,7 +11,7 @@
 namespace vestrel {
 
 // The name a record is listed under: the first file name of the lowest namespace (0 POSIX,
-// 1 Win32, 2 DOS, 3 Win32 and DOS), and the parent folder from the last file name.
+// 1 Win32, 2 DOS, 3 Win32 and DOS), with the folder of that same name (hard links have several).
 struct RecordName {
   const uint8_t* Units = nullptr;  // little-endian UTF-16 inside the record
   uint8_t Length = 0;

@@ -1,11 +1,15 @@
 // Recovery of one deleted NTFS file from its data runs, decompressing compressed units.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "actions/output_file.h"
+#include "actions/recovery_report.h"
 #include "app/app_state.h"
 #include "ntfs/lznt1.h"
+#include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/ntfs_unit.h"
 #include "ntfs/ntfs_volume.h"
@@ -17,28 +21,40 @@ namespace {
 constexpr uint64_t kZeroPiece = 1u << 20;
 constexpr uint32_t kDefaultUnitClusters = 16;
 
-// Writes the file's data attribute cluster by cluster, never past the record's Size.
+// The absolute form of a target path, for messages.
+std::string absolute_text(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::absolute(path, ec).lexically_normal().string();
+}
+
+// Writes the file's data extents cluster by cluster, never past the record's Size. Stops at the first
+// cluster that cannot be read or written, keeping what was written before it.
 class NtfsRecovery {
  public:
-  NtfsRecovery(AppState& state, NtfsVolume& volume, OutputFile& out, int64_t size)
-      : state_(state), volume_(volume), out_(out), size_(size), cluster_(volume.geometry().ClusterBytes) {}
+  NtfsRecovery(AppState& state, NtfsVolume& volume, OutputFile& out, const std::string& target, int64_t size)
+      : state_(state), volume_(volume), out_(out), target_(target), size_(size) {}
 
   void CopyResident(const Attr& d) { write(d.value(), d.value_length(), false); }
 
-  void CopyRuns(const Attr& d) {
+  void CopyRuns(const DataExtents& extents) {
+    cluster_ = volume_.geometry().ClusterBytes;
+    const Attr d = extents.first();
     const bool compressed = d.compressed();
     const uint8_t cu = d.compression_unit();
     const uint32_t unit = cu >= 1 && cu <= 8 ? 1u << cu : kDefaultUnitClusters;
     std::vector<uint8_t> cluster(cluster_);
     int64_t vcn = 0;
-    uint32_t left = static_cast<uint32_t>(static_cast<uint64_t>(d.last_vcn()) + 1);
-    while (left > 0 && !state_.StopRequested && written_ < size_ && !failed_) {
+    uint64_t left = static_cast<uint64_t>(std::max<int64_t>(extents.EndVcn(), 0));
+    while (left > 0 && going()) {
       int64_t lcn = 0, remaining = 0;
-      if (!MapVCN(d, lcn, remaining, vcn) || remaining <= 0) break;
-      const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(left, remaining));
+      if (!extents.Map(vcn, lcn, remaining) || remaining <= 0) break;
+      const uint64_t n = std::min<uint64_t>(left, static_cast<uint64_t>(remaining));
       if (lcn != 0) {
-        for (uint32_t k = 0; k < n && !state_.StopRequested && written_ < size_ && !failed_; ++k) {
-          volume_.ReadClusters(1, cluster.data(), lcn + k);
+        for (uint64_t k = 0; k < n && going(); ++k) {
+          if (!volume_.ReadClusters(1, cluster.data(), lcn + static_cast<int64_t>(k))) {
+            unreadable(lcn + static_cast<int64_t>(k));
+            break;
+          }
           ++vcn;
           --left;
           if (compressed) {
@@ -60,18 +76,37 @@ class NtfsRecovery {
         write(unit_data.data(), unit_data.size(), true);
         decompressed_end_ = (vcn / unit + 1) * unit;
       }
-      const int64_t zeros_from = std::clamp<int64_t>(decompressed_end_, vcn, vcn + n);
-      WriteZeros(static_cast<uint64_t>(vcn + n - zeros_from) * cluster_);
-      vcn += n;
+      const int64_t end = vcn + static_cast<int64_t>(n);
+      const int64_t zeros_from = std::clamp<int64_t>(decompressed_end_, vcn, end);
+      WriteZeros(static_cast<uint64_t>(end - zeros_from) * cluster_);
+      vcn = end;
       left -= n;
       progress(vcn);
     }
-    FlushHeld();
+    if (problem_.empty()) FlushHeld();
   }
 
-  bool failed() const { return failed_; }
+  RecoveryResult result(const std::string& missing) const {
+    RecoveryResult r{written_, size_, problem_};
+    if (r.Problem.empty() && written_ < size_) r.Problem = missing.empty() ? "Its data runs end early" : missing;
+    return r;
+  }
+  void fail(const std::string& problem) {
+    if (problem_.empty()) problem_ = problem;
+  }
 
  private:
+  bool going() const { return !state_.StopRequested && written_ < size_ && problem_.empty(); }
+
+  void unreadable(int64_t lcn) {
+    const int64_t device = volume_.reader().DeviceBytes();
+    if (lcn >= 0 && static_cast<uint64_t>(lcn) * cluster_ >= static_cast<uint64_t>(device))
+      fail("Cluster " + std::to_string(lcn) + " lies past the end of the device, which holds only " +
+           std::to_string(device) + " bytes of the volume");
+    else
+      fail("Cluster " + std::to_string(lcn) + " cannot be read");
+  }
+
   void FlushHeld() {
     if (!held_.empty()) write(held_.data(), held_.size(), true);
     held_.clear();
@@ -79,7 +114,7 @@ class NtfsRecovery {
 
   void WriteZeros(uint64_t count) {
     const std::vector<uint8_t> zeros(std::min(count, kZeroPiece), 0);
-    while (count > 0 && written_ < size_ && !failed_) {
+    while (count > 0 && going()) {
       const uint64_t piece = std::min<uint64_t>(count, zeros.size());
       write(zeros.data(), piece, true);
       count -= piece;
@@ -92,8 +127,7 @@ class NtfsRecovery {
     state_.pump();
     std::string error;
     if (v > 0 && !out_.write(data, v, error)) {
-      out_text(state_.host, state_.text(72) + error);
-      failed_ = true;
+      fail("Cannot write file \"" + absolute_text(target_) + "\". " + error);
       return;
     }
     written_ += static_cast<int64_t>(v);
@@ -109,11 +143,12 @@ class NtfsRecovery {
   AppState& state_;
   NtfsVolume& volume_;
   OutputFile& out_;
+  const std::string& target_;
   const int64_t size_;
-  const uint64_t cluster_;
+  uint64_t cluster_ = 0;
   int64_t written_ = 0;
   int64_t decompressed_end_ = 0;  // sparse clusters before this VCN were part of a decompressed unit
-  bool failed_ = false;
+  std::string problem_;
   std::vector<uint8_t> held_;
 };
 
@@ -123,32 +158,31 @@ int RecoverNtfsFile(AppState& state, FileInfo& record, const std::string& target
   OutputFile out;
   std::string error;
   if (!out.create(target_path, error)) {
-    out_text(state.host, state.text(72) + error);
+    out_text(state.host, state.text(72) + "Cannot create file \"" + absolute_text(target_path) + "\". " + error);
     return 0;
   }
   NtfsVolume volume(state.host, state.SmallBufferSectors);
-  if (!volume.Open(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)))) return 0;
-  if (!volume.LoadMFT()) {
-    out_text(state.host, "Cannot load MFT", MessageKind::Error, true);
-    return 1;
-  }
+  NtfsRecovery recovery(state, volume, out, target_path, record.Size);
+  DataExtents extents;
   std::vector<uint8_t> file_record;
-  if (!volume.ReadFileRecord(record.RecordNo, file_record)) return 0;
-  Attr d = FindAttribute(file_record, kAttrData);
-  if (!d) return 0;
-
-  NtfsRecovery recovery(state, volume, out, record.Size);
-  if (d.resident())
-    recovery.CopyResident(d);
-  else
-    recovery.CopyRuns(d);
-  if (!out.close(error)) {
-    out_text(state.host, state.text(72) + error);
-    return 1;
+  if (!volume.Open(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)))) {
+    recovery.fail("The volume cannot be read");
+  } else if (!volume.LoadMFT()) {
+    out_text(state.host, "Cannot load MFT", MessageKind::Error, true);
+    recovery.fail("The volume's master file table cannot be loaded");
+  } else if (!volume.ReadFileRecord(record.RecordNo, file_record)) {
+    recovery.fail("Its file record " + std::to_string(record.RecordNo) + " cannot be read");
+  } else {
+    extents = CollectDataExtents(volume, record.RecordNo, file_record);
+    if (extents.empty())
+      recovery.fail("Its file record " + std::to_string(record.RecordNo) + " holds no data attribute");
+    else if (extents.first().resident())
+      recovery.CopyResident(extents.first());
+    else
+      recovery.CopyRuns(extents);
   }
-  if (recovery.failed()) return 1;
-  out_text(state.host, state.text(state.StopRequested ? 73 : 74) + target_path);
-  return 1;
+  if (!out.close(error)) recovery.fail("Cannot write file \"" + absolute_text(target_path) + "\". " + error);
+  return report_recovery(state, target_path, recovery.result(extents.Missing)) ? 1 : 0;
 }
 
 }  // namespace vestrel

@@ -1,11 +1,11 @@
 #include "ntfs/ntfs_scan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "app/app_state.h"
 #include "ntfs/ntfs_paths.h"
-#include "ntfs/ntfs_runs.h"
 #include "ntfs/ntfs_unit.h"
 #include "results/ansi_text.h"
 
@@ -23,6 +23,18 @@ bool blank(const std::string& name) {
   return true;
 }
 
+// The name of a file whose names were moved to extension records that are still its own.
+RecordName ExtensionName(NtfsVolume& volume, int64_t number, const std::vector<uint8_t>& record,
+                         std::vector<uint8_t>& extension) {
+  for (const AttributeListEntry& e : ReadAttributeList(volume, record)) {
+    if (e.Type != kAttrFileName || e.Record == number) continue;
+    if (!volume.ReadFileRecord(e.Record, extension) || !FreedWith(extension, number, e.Sequence)) continue;
+    const RecordName chosen = ChooseName(extension);
+    if (chosen.Found) return chosen;
+  }
+  return {};
+}
+
 void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
   Host& host = state.host;
   const std::string prefix = state.text(9);
@@ -32,21 +44,24 @@ void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
     return;
   }
   const std::vector<uint8_t> in_use = volume.ReadAttribute(bitmap_attr);
-  const uint32_t count = volume.RecordCount;
+  // The store keeps record numbers in 32 bits.
+  const int64_t count = std::min<int64_t>(volume.RecordCount, INT32_MAX);
   host.set_progress_max(count);
   host.set_progress_position(0);
 
-  std::vector<uint8_t> record;
-  for (uint32_t i = 0; i < count; ++i) {
+  std::vector<uint8_t> record, extension;
+  for (int64_t i = 0; i < count; ++i) {
     if (state.StopRequested) break;
     state.pump();
     if (state.StopRequested) break;
-    if (IsBitSet(in_use, i)) continue;
+    if (IsBitSet(in_use, static_cast<uint64_t>(i))) continue;
     int64_t entry_cluster = 0;
     int32_t entry_offset = 0;
     if (!volume.ReadFileRecord(i, record, entry_cluster, entry_offset)) continue;
     if (RecordFlags(record.data()) & (kRecordInUse | kRecordIsDirectory)) continue;
-    const RecordName chosen = ChooseName(record);
+    if (le64(record.data() + 32) != 0) continue;  // an extension record, part of another file
+    RecordName chosen = ChooseName(record);
+    if (!chosen.Found) chosen = ExtensionName(volume, i, record, extension);
     const std::string name = chosen.Found ? to_ansi_le(chosen.Units, chosen.Length) : std::string();
     if (blank(name)) continue;
 
@@ -61,9 +76,10 @@ void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
     f.Name = cut_text(name);
     f.EntryCluster = entry_cluster;
     f.EntryOffset = entry_offset;
-    f.Status = RecordStatus(volume, record);
-    Attr d = FindAttribute(record, kAttrData);
-    f.Size = !d ? 0 : d.resident() ? d.value_length() : d.data_size();
+    const DataExtents extents = CollectDataExtents(volume, i, record);
+    f.Status = RecordStatus(volume, extents);
+    f.Size = extents.empty() ? 0 : extents.first().resident() ? extents.first().value_length()
+                                                               : extents.first().data_size();
     Attr info = FindAttribute(record, kAttrStandardInformation);
     if (info && info.resident() && info.value_length() >= 24) {
       f.Created = FileTimeToDateTime(static_cast<int64_t>(le64(info.value())));
@@ -93,25 +109,26 @@ int8_t StatusPercent(uint64_t free, uint64_t used) {
   return static_cast<int8_t>(q);
 }
 
-int8_t RecordStatus(NtfsVolume& volume, const std::vector<uint8_t>& record) {
-  Attr d = FindAttribute(record, kAttrData);
-  if (!d) return kStatusError;
+int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents) {
+  if (extents.empty()) return kStatusError;
+  const Attr d = extents.first();
   if (d.resident()) return 100;
   if (d.flags() & kAttrFlagEncrypted) return kStatusEncrypted;
   uint64_t free = 0, used = 0;
   int64_t vcn = 0;
-  uint32_t left = static_cast<uint32_t>(static_cast<uint64_t>(d.last_vcn()) + 1);
+  uint64_t left = static_cast<uint64_t>(std::max<int64_t>(extents.EndVcn(), 0));
   while (left > 0) {
     int64_t lcn = 0, remaining = 0;
-    if (!MapVCN(d, lcn, remaining, vcn) || remaining <= 0) break;
-    const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(left, remaining));
+    if (!extents.Map(vcn, lcn, remaining) || remaining <= 0) break;
+    const int64_t n = static_cast<int64_t>(std::min<uint64_t>(left, static_cast<uint64_t>(remaining)));
     vcn += n;
-    left -= n;
+    left -= static_cast<uint64_t>(n);
     if (lcn <= 0) continue;
     // Clusters past the volume's end cannot hold the file's data: used, without a bitmap look-up.
-    const int64_t inside_end = std::clamp<int64_t>(volume.geometry().ClusterCount, lcn, lcn + n);
-    uint64_t extent_used = static_cast<uint64_t>(lcn + n - inside_end);
-    for (int64_t c = lcn; c < inside_end; ++c) {
+    const int64_t clusters = volume.geometry().ClusterCount;
+    const int64_t inside = lcn < clusters ? std::min<int64_t>(n, clusters - lcn) : 0;
+    uint64_t extent_used = static_cast<uint64_t>(n - inside);
+    for (int64_t c = lcn; c < lcn + inside; ++c) {
       bool in_use = false;
       if (!volume.TestCluster(c, in_use)) {
         free = used = extent_used = 0;

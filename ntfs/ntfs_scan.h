@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_volume.h"
 #include "results/found_files.h"
 
@@ -16,8 +17,8 @@ DateTime FileTimeToDateTime(int64_t t);
 // 100 x free / (free + used), halves to the even neighbour; 0 when nothing was counted.
 int8_t StatusPercent(uint64_t free, uint64_t used);
 
-// The status of a deleted file's record: 100 resident, -3 encrypted, else the share of its
+// The status of a deleted file from its data extents: 100 resident, -3 encrypted, else the share of its
 // clusters still free; -1 when it has no unnamed data attribute to recover from.
-int8_t RecordStatus(NtfsVolume& volume, const std::vector<uint8_t>& record);
+int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents);
 
 }  // namespace vestrel

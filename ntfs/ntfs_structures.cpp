@@ -1,5 +1,7 @@
 #include "ntfs/ntfs_structures.h"
 
+#include <algorithm>
+
 namespace vestrel {
 
 namespace {
@@ -77,11 +79,9 @@ Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip) 
   }
 }
 
-uint32_t AllocatedSize(const Attr& a) {
-  return a.resident() ? a.value_length() : static_cast<uint32_t>(a.allocated_size());
+uint64_t DataSize(const Attr& a) {
+  return a.resident() ? a.value_length() : static_cast<uint64_t>(std::max<int64_t>(a.data_size(), 0));
 }
-
-uint32_t DataSize(const Attr& a) { return a.resident() ? a.value_length() : static_cast<uint32_t>(a.data_size()); }
 
 bool IsBitSet(const std::vector<uint8_t>& bitmap, uint64_t n) {
   return n / 8 < bitmap.size() && (bitmap[n / 8] >> (n % 8)) & 1;

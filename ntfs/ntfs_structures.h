@@ -73,9 +73,8 @@ inline Attr FindAttribute(const std::vector<uint8_t>& record, uint32_t type, int
   return FindAttribute(record.data(), record.size(), type, skip);
 }
 
-// Low 32 bits of the allocated / data size; the value length of a resident attribute.
-uint32_t AllocatedSize(const Attr& a);
-uint32_t DataSize(const Attr& a);
+// The data size; the value length of a resident attribute.
+uint64_t DataSize(const Attr& a);
 
 // Bit n of a bitmap, least significant first; false beyond its end.
 bool IsBitSet(const std::vector<uint8_t>& bitmap, uint64_t n);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_runs.h"
 
 namespace vestrel {
@@ -56,8 +57,9 @@ bool NtfsVolume::LoadMFT() {
   if (!has_signature(MftRecord.data()) || !ApplyFixups(MftRecord.data(), MftRecord.size())) return false;
   Attr data = FindAttribute(MftRecord, kAttrData);
   // No more records than the device can hold, whatever the table's size claims.
-  RecordCount = data ? static_cast<uint32_t>(std::min<uint64_t>(DataSize(data), CurrentBuffer->DeviceBytes()) /
-                                             RecordSize)
+  RecordCount = data ? static_cast<int64_t>(
+                           std::min<uint64_t>(DataSize(data), static_cast<uint64_t>(CurrentBuffer->DeviceBytes())) /
+                           RecordSize)
                      : 0;
   LoadMftExtensions();
   return true;
@@ -77,26 +79,14 @@ void NtfsVolume::LoadMftExtensions() {
   mft_extensions_.clear();
   Attr list_attr = FindAttribute(MftRecord, kAttrAttributeList);
   if (!list_attr) return;
-  const std::vector<uint8_t> list = ReadAttribute(list_attr);
-  std::set<uint64_t> seen;
+  std::set<int64_t> seen;
   std::vector<uint8_t> record(RecordSize);
-  for (size_t at = 0; at + 26 <= list.size() && mft_extensions_.size() < kMaxMftExtensions;) {
-    const uint8_t* e = list.data() + at;
-    const uint16_t entry_len = le16(e + 4);
-    if (entry_len < 26 || entry_len > list.size() - at) break;
-    at += entry_len;
-    const uint64_t ref = le64(e + 16) & 0xFFFFFFFFFFFFull;
-    if ((le32(e) & 0xFFFF) != kAttrData || e[6] != 0 || ref == 0 || !seen.insert(ref).second) continue;
+  for (const AttributeListEntry& e : ParseAttributeList(ReadAttribute(list_attr))) {
+    if (mft_extensions_.size() >= kMaxMftExtensions) break;
+    if (e.Type != kAttrData || e.Named || e.Record == 0 || !seen.insert(e.Record).second) continue;
     // Extension records are found through the extents known so far, which hold them in practice.
-    if (!ReadFileRecord(static_cast<int64_t>(ref), record)) continue;
-    for (int skip = 0;; ++skip) {
-      Attr a = FindAttribute(record, kAttrData, skip);
-      if (!a) break;
-      if (!a.resident() && a.first_vcn() == static_cast<int64_t>(le64(e + 8))) {
-        mft_extensions_.emplace_back(a.p, a.end());
-        break;
-      }
-    }
+    if (!ReadFileRecord(e.Record, record)) continue;
+    if (Attr a = DataExtentAt(record, e.FirstVcn)) mft_extensions_.emplace_back(a.p, a.end());
   }
 }
 
@@ -171,7 +161,7 @@ bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent
         return false;
       }
     }
-    const uint64_t mft_end = (uint64_t{RecordCount} + 1) * RecordSize;
+    const uint64_t mft_end = static_cast<uint64_t>(RecordCount + 1) * RecordSize;
     const uint64_t mft_clusters = (mft_end + geo_.ClusterBytes - 1) / geo_.ClusterBytes;
     uint64_t clusters = std::max<uint64_t>(uint64_t{kPieceSectors} * 512 / geo_.ClusterBytes, record_clusters);
     clusters = std::min<uint64_t>(clusters, static_cast<uint64_t>(extent.last_vcn() - vcn + 1));
@@ -188,20 +178,22 @@ bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent
   return has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size());
 }
 
-void NtfsVolume::ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn) {
-  ReadClustersFrom(*CurrentBuffer, count, dest, lcn);
+bool NtfsVolume::ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn) {
+  return ReadClustersFrom(*CurrentBuffer, count, dest, lcn);
 }
 
-void NtfsVolume::ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn) {
+bool NtfsVolume::ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn) {
   const uint64_t cluster = geo_.ClusterBytes;
   std::memset(dest, 0, count * cluster);
   const int64_t first = std::max<int64_t>(lcn, 0);
   const int64_t last = std::min<int64_t>(lcn + static_cast<int64_t>(count), geo_.ClusterCount);
+  bool all = first == lcn && last == lcn + static_cast<int64_t>(count);
   for (int64_t c = first; c < last;) {
     const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(last - c), std::max<uint64_t>(1, kReadPiece / cluster));
-    reader.ReadBytes(static_cast<uint32_t>(n * cluster), dest + (c - lcn) * cluster, c * cluster);
+    if (reader.ReadBytes(static_cast<uint32_t>(n * cluster), dest + (c - lcn) * cluster, c * cluster) == 0) all = false;
     c += static_cast<int64_t>(n);
   }
+  return all;
 }
 
 void NtfsVolume::ReadAttributeClusters(const Attr& a, uint64_t count, uint8_t* dest, int64_t vcn) {

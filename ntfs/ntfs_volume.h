@@ -30,8 +30,9 @@ class NtfsVolume {
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, int64_t& entry_cluster, int32_t& entry_offset);
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer);
 
-  // Count clusters from lcn into dest; clusters outside the volume read as zeros.
-  void ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn);
+  // Count clusters from lcn into dest; clusters outside the volume (or past the device's end) and
+  // unreadable ones read as zeros, and make the result false.
+  bool ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn);
   // Count clusters of a non-resident attribute from vcn on; sparse extents read as zeros. The read
   // stops where the run list ends, leaving the rest of dest as it was.
   void ReadAttributeClusters(const Attr& attribute, uint64_t count, uint8_t* dest, int64_t vcn);
@@ -49,7 +50,7 @@ class NtfsVolume {
   uint8_t NtfsBootSector[512] = {};
   std::vector<uint8_t> MftRecord;
   uint32_t RecordSize = 0;
-  uint32_t RecordCount = 0;
+  int64_t RecordCount = 0;
   std::vector<uint8_t> BitmapWindow;
   int64_t BitmapWindowStart = 0;
 
@@ -60,7 +61,7 @@ class NtfsVolume {
   // the caller then reads it alone, as a random look-up does.
   bool ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent, uint32_t entry_offset,
                        std::vector<uint8_t>& buffer);
-  void ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn);
+  bool ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn);
   void ReadAttributeClustersFrom(TBuffer& reader, const Attr& attribute, uint64_t count, uint8_t* dest, int64_t vcn);
   // The master file table's data extent that covers vcn: base record or extension record.
   Attr MftExtent(int64_t vcn) const;

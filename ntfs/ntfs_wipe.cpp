@@ -26,23 +26,27 @@ int wipe_ntfs_record(AppState& state, FileInfo& record) {
   if (!volume.Open(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), Access::ReadWrite))
     return 0;
   const NtfsGeometry& g = volume.geometry();
-  int result = 0;
-  if (record.EntryCluster > 0 && g.RecordSize != 0) {
-    const int64_t offset = record.EntryCluster * g.ClusterBytes + record.EntryOffset;
-    const bool inside = offset % kSectorBytes == 0 && record.EntryOffset >= 0 &&
-                        offset + g.RecordSize <= g.ClusterCount * g.ClusterBytes;
-    std::vector<uint8_t> bytes(g.RecordSize, 0);
-    if (inside) volume.reader().ReadBytes(g.RecordSize, bytes.data(), offset);
-    if (!inside || !still_the_deleted_record(bytes, record)) {
-      out_text(state.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)");
-      return 0;
-    }
-    const std::vector<uint8_t> zeros(g.RecordSize, 0);
-    const uint16_t sectors = static_cast<uint16_t>(g.RecordSize / kSectorBytes);
-    result = volume.reader().WriteSectors(sectors, zeros.data(), offset / kSectorBytes) == g.RecordSize ? 1 : 0;
+  if (record.EntryCluster <= 0 || g.RecordSize == 0) {
+    out_text(state.host, state.text(72) + record.Name + ": the place of its file record is not known, nothing was wiped");
+    return 0;
+  }
+  const int64_t offset = record.EntryCluster * g.ClusterBytes + record.EntryOffset;
+  const bool inside = offset % kSectorBytes == 0 && record.EntryOffset >= 0 &&
+                      offset + g.RecordSize <= g.ClusterCount * g.ClusterBytes;
+  std::vector<uint8_t> bytes(g.RecordSize, 0);
+  if (inside) volume.reader().ReadBytes(g.RecordSize, bytes.data(), offset);
+  if (!inside || !still_the_deleted_record(bytes, record)) {
+    out_text(state.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)");
+    return 0;
+  }
+  const std::vector<uint8_t> zeros(g.RecordSize, 0);
+  const uint16_t sectors = static_cast<uint16_t>(g.RecordSize / kSectorBytes);
+  if (volume.reader().WriteSectors(sectors, zeros.data(), offset / kSectorBytes) != g.RecordSize) {
+    out_text(state.host, state.text(72) + record.Name + ": its file record could not be written, it is not wiped");
+    return 0;
   }
   out_text(state.host, state.StopRequested ? state.text(73) + record.Name : state.text(75) + record.Name + " .");
-  return result;
+  return 1;
 }
 
 void read_mft_record(AppState& state, const FileInfo& record, uint8_t* buffer) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that the build, the tests, the fixtures and the benchmarks need.
+# Installs every Debian 12 package that the build, the tests, the fixtures, the benchmarks and the
+# packaging (man pages, icons, desktop entry) need.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 packages=(
@@ -9,6 +10,7 @@ packages=(
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk
   xvfb xauth fonts-noto-core fonts-noto-cjk
   hyperfine time
+  help2man librsvg2-bin desktop-file-utils man-db file
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -7,7 +7,7 @@
 # <image>.truth.tsv columns (tab-separated, header line first):
 #   state(deleted|live) kind(file|dir) path(folder, "/"-separated, trailing "/") name size sha256
 #   contiguous(1|0, empty for dirs/resident/empty files) inode(TSK inode = MFT record on NTFS)
-#   flags(comma list: resident,sparse,compressed,reused,reused-parent)
+#   flags(comma list: resident,sparse,compressed,reused,reused-parent,name-lost)
 set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -232,6 +232,62 @@ ntfs_content() {
     fi
 }
 
+fat_edges_content() {
+    # Names with a character outside the BMP where a surrogate pair straddles a long-name
+    # entry's character groups or two entries; U+E000 U+E001 stand for the pair until
+    # fixture.py astral patches it in.
+    put deleted / $'abcd\uE000\uE001.txt' 500 text
+    put deleted / $'abcdefghij\uE000\uE001.txt' 600 text
+    put deleted / $'abcdefghijkl\uE000\uE001.txt' 700 text
+    mkd deleted $'/folder 01234\uE000\uE001/'
+    put deleted $'/folder 01234\uE000\uE001/' "in astral folder.txt" 800 text
+
+    # Two deleted folders whose first clusters go to folders made afterwards: one in another
+    # folder, one beside it (short name only, so the new long-named entry lands after it).
+    # Nothing new goes to the root afterwards, where it would take their entries.
+    fs_mkdir /old/
+    put scratch /old/ "inside old.txt" 400 text
+    fs_mkdir /SAME/
+    mkd live /docs/
+    fs_rmtree /old/
+    fs_rmtree /SAME/
+    mkd live /docs/new/
+    mkd deleted /docs/new/sub/
+    put live /docs/new/ "live in new.txt" 300 text
+    put deleted /docs/new/sub/ "gone in sub.txt" 700 text
+    mkd live "/a much longer new folder name/"
+    put live "/a much longer new folder name/" kept.txt 200 text
+    put deleted "/a much longer new folder name/" dropped.txt 900 text
+
+    # A deleted file in the volume's last clusters.
+    put live /docs/ filler.bin $(($(free_bytes) - 3 * CL)) fill
+    put deleted /docs/ "at the end.bin" $((3 * CL - 100)) bin
+}
+
+attrlist_content() {
+    # A file with two names in two folders.
+    mkd live /d1/
+    mkd live /d2/
+    put live /d1/ linked.txt 3000 text
+    ln "$MNT/d1/linked.txt" "$MNT/d2/second name.txt"
+    printf 'live\tfile\t/d2/\tsecond name.txt\t%s\t\n' "$WORK/src/$N" >>"$MAN"
+    # Two files appended to in turn inside the only free space, one cluster at a time: each gets one
+    # run per cluster, more than its base record holds, so their runs go on in extension records.
+    put scratch / hole.bin $((2 * 1024 * 1024)) text
+    fill_volume /
+    fs_rm /hole.bin
+    local f g
+    f=$WORK/src/$((N + 1))
+    g=$WORK/src/$((N + 2))
+    "${FX[@]}" gen "$f" 512000 $((N + 1)) text
+    "${FX[@]}" gen "$g" 512000 $((N + 2)) text
+    N=$((N + 2))
+    "${FX[@]}" interleave "$CL" "$f" "$MNT/F fragmented.txt" "$g" "$MNT/G fragmented.txt"
+    # ntfs-3g moves the file name to an extension record too, and drops it there on deletion.
+    printf 'deleted\tfile\t/\tF fragmented.txt\t%s\tname-lost\n' "$f" >>"$MAN"
+    printf 'live\tfile\t/\tG fragmented.txt\t%s\t\n' "$g" >>"$MAN"
+}
+
 # --- images ---
 
 wanted() { # name
@@ -273,6 +329,7 @@ build_fat() { # name size-KiB fat-bits sectors-per-cluster content
     "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
     [ "$5" != fat_test_content ] || expect_fragmented
     delete_marked
+    [ "$5" != fat_edges_content ] || "${FX[@]}" astral "$IMG" "$TRUTH"
     finish
 }
 
@@ -379,6 +436,8 @@ build_fat fat16-64k 262144 16 128 fat_test_content
 build_ntfs ntfs 8 4096 ntfs_test_content
 build_ntfs ntfs-512 8 512 ntfs_test_content
 build_ntfs ntfs-64k 16 65536 ntfs_test_content
+build_fat fat12-edges 360 12 1 fat_edges_content
+build_ntfs ntfs-attrlist 16 512 attrlist_content
 build_fat demo-fat32 34816 32 1 demo_content
 build_ntfs demo-ntfs 8 4096 demo_content
 build_exfat exfat 8 4096

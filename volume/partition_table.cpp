@@ -74,19 +74,29 @@ bool gpt_from_header(Device& device, int64_t header_lba, Collector& out) {
   return true;
 }
 
-void mbr_extended_chain(Device& device, int64_t ext_start, Collector& out) {
+// Each EBR usually holds one logical partition and the link to the next EBR, but some tools put
+// several logical partitions in one EBR: every data entry counts. Entries 3 and 4 often hold leftover
+// bytes, so they count only when they lie inside the extended partition.
+void mbr_extended_chain(Device& device, int64_t ext_start, int64_t ext_length, Collector& out) {
   std::set<int64_t> seen;
   int64_t ebr = ext_start;
   int number = 5;
   for (int i = 0; i < kMaxLogical && ebr > 0 && seen.insert(ebr).second; ++i) {
     uint8_t s[kSector];
     if (!read_sector(device, ebr, s) || s[510] != 0x55 || s[511] != 0xAA) return;
-    const uint8_t* logical = s + 446;
-    const uint8_t* next = s + 462;
-    if (logical[4] != 0 && !is_extended(logical[4]))
-      out.add(number++, (ebr + le32(logical + 8)) * kSector, int64_t{le32(logical + 12)} * kSector, "MBR");
-    if (!is_extended(next[4]) || le32(next + 8) == 0) return;
-    ebr = ext_start + le32(next + 8);
+    int64_t next = 0;
+    for (int slot = 0; slot < 4; ++slot) {
+      const uint8_t* e = s + 446 + 16 * slot;
+      const int64_t start = le32(e + 8), length = le32(e + 12);
+      if (e[4] == 0 || length == 0) continue;
+      if (is_extended(e[4])) {
+        if (next == 0 && start != 0) next = ext_start + start;
+        continue;
+      }
+      if (slot >= 2 && ebr + start + length > ext_start + ext_length) continue;
+      out.add(number++, (ebr + start) * kSector, length * kSector, "MBR");
+    }
+    ebr = next;
   }
 }
 
@@ -129,7 +139,7 @@ std::vector<PartitionEntry> read_partition_table(Device& device) {
     const int64_t start = le32(e + 8), length = le32(e + 12);
     if (type == 0 || length == 0) continue;
     if (is_extended(type))
-      mbr_extended_chain(device, start, out);
+      mbr_extended_chain(device, start, length, out);
     else
       out.add(i + 1, start * kSector, length * kSector, "MBR");
   }

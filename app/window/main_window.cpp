@@ -42,8 +42,12 @@ QLabel* link_label(const QString& caption, QWidget* parent) {
 }  // namespace
 
 QUrl help_target(const QString& program_folder) {
-  const QString file = QDir(program_folder).filePath(QString::fromUtf8(kHelpFileName));
-  return QFileInfo::exists(file) ? QUrl::fromLocalFile(file) : QUrl(QString::fromUtf8(kHelpPageUrl));
+  const QDir dir(program_folder);
+  for (const QString& folder : {dir.path(), dir.filePath(QString::fromUtf8(kInstalledHelpFolder))}) {
+    const QString file = QDir::cleanPath(QDir(folder).filePath(QString::fromUtf8(kHelpFileName)));
+    if (QFileInfo::exists(file)) return QUrl::fromLocalFile(file);
+  }
+  return QUrl(QString::fromUtf8(kHelpPageUrl));
 }
 
 MainWindow::MainWindow(std::vector<std::string> images, bool list_system_devices, QWidget* parent)

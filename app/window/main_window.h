@@ -28,7 +28,7 @@
 
 namespace vestrel {
 
-// Where Help leads: the help file beside the program, else the help page.
+// Where Help leads: the help file beside the program or where the installation put it, else the help page.
 QUrl help_target(const QString& program_folder);
 
 class MainWindow : public QMainWindow {

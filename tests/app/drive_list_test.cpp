@@ -117,6 +117,7 @@ TEST(DriveList, BlockDevicesFromSysfs) {
 struct FsstatSpace {
   std::string type;
   int64_t total = 0, free = 0;
+  int64_t volume = 0;  // the sectors of the file system
 };
 
 FsstatSpace fsstat_space(const std::string& image) {
@@ -129,6 +130,7 @@ FsstatSpace fsstat_space(const std::string& image) {
   while (std::getline(in, line)) {
     if (std::regex_search(line, m, std::regex("^File System Type: (\\S+)"))) s.type = m[1];
     if (std::regex_search(line, m, std::regex("^Sector Size: (\\d+)"))) sector = std::stoll(m[1]);
+    if (std::regex_search(line, m, std::regex("^Total (Sector )?Range: 0 - (\\d+)"))) s.volume = std::stoll(m[2]) + 1;
     if (std::regex_search(line, m, std::regex("^Cluster Size: (\\d+)"))) cluster = std::stoll(m[1]);
     if (std::regex_search(line, m, std::regex("^Total Cluster Range: 2 - (\\d+)"))) last_cluster = std::stoll(m[1]);
     if (line.rfind("FAT CONTENTS", 0) == 0) fat_contents = true;
@@ -136,6 +138,7 @@ FsstatSpace fsstat_space(const std::string& image) {
       allocated_sectors += std::stoll(m[1]);
   }
   s.total = (last_cluster - 1) * cluster;
+  s.volume *= sector;
   s.free = s.total - allocated_sectors * sector;
   return s;
 }
@@ -150,6 +153,62 @@ TEST(VolumeProbe, FatFixturesAgreeWithFsstat) {
     EXPECT_EQ(p.TotalBytes, expected.total) << image;
     EXPECT_EQ(p.FreeBytes, expected.free) << image;
   }
+}
+
+// The drives of the given images alone.
+struct Listing {
+  test::RecordingHost host;
+  AppState state{host};
+  explicit Listing(std::vector<std::string> images) {
+    state.ImagePaths = std::move(images);
+    state.ListSystemDevices = false;
+    draw_drives(state);
+  }
+};
+
+TEST(DriveList, ASourceCutShortSaysHowMuchOfItsVolumeItHolds) {
+  namespace fs = std::filesystem;
+  struct Case {
+    std::string Image;
+    int64_t CutAt;  // bytes kept; -1 keeps the whole image
+  };
+  for (const Case& c : {Case{"fat12", -1}, Case{"fat16", -1}, Case{"ntfs", -1}, Case{"fat16", 3 << 20},
+                        Case{"fat32", 5 << 20}, Case{"ntfs", 3 << 20}, Case{"ntfs-64k", 512}}) {
+    SCOPED_TRACE(c.Image + " cut at " + std::to_string(c.CutAt));
+    const std::string path = test::fixture_copy(c.Image);
+    if (c.CutAt >= 0) fs::resize_file(path, static_cast<uintmax_t>(c.CutAt));
+    Listing list({path});
+    ASSERT_EQ(list.state.Drives.size(), 1u);
+    const DriveInfo& d = list.state.Drives[0];
+    const int64_t volume = fsstat_space(c.Image).volume;
+    EXPECT_FALSE(d.FileSystem.empty());
+    EXPECT_EQ(d.VolumeBytes, volume);
+    const bool cut = c.CutAt >= 0;
+    EXPECT_EQ(d.cut_short(), cut);
+    const std::string held = std::to_string(cut ? c.CutAt : static_cast<int64_t>(fs::file_size(path)));
+    EXPECT_EQ(d.SourceBytes, std::stoll(held));
+    if (cut) {
+      EXPECT_EQ(d.Hint, path + " (only " + held + " of " + std::to_string(volume) + " bytes present)");
+      EXPECT_TRUE(list.state.DriveTree.Children[0].Text.ends_with(" cut short")) << list.state.DriveTree.Children[0].Text;
+      EXPECT_EQ(missing_part_text(d), "C:\\ holds only " + held + " of the " + std::to_string(volume) +
+                                          " bytes of its volume: the image or partition is cut short, and what lay "
+                                          "past its end cannot be recovered");
+    } else {
+      EXPECT_EQ(d.Hint, path);
+      EXPECT_EQ(missing_part_text(d), "");
+    }
+  }
+
+  // A disk image that ends inside its second partition: that partition's NTFS volume is cut short.
+  const std::string disk = test::fixture_copy("disk-mbr");
+  fs::resize_file(disk, 40000 * 512);
+  Listing list({disk});
+  const std::vector<DriveInfo>& drives = list.state.Drives;
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_FALSE(drives[0].cut_short());
+  EXPECT_EQ(drives[1].FileSystem, "NTFS");
+  EXPECT_TRUE(drives[1].cut_short());
+  EXPECT_EQ(drives[1].SourceBytes, (40000 - 34816) * 512);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/cli/engine_scan.h"
 
+#include <algorithm>
+
 #include "app/scan_driver.h"
 
 namespace vestrel::test {
@@ -9,6 +11,13 @@ std::vector<const FileInfo*> EngineScan::files() const {
   for (const FileInfo& f : State.Files)
     if (!f.Name.empty()) out.push_back(&f);
   return out;
+}
+
+int32_t EngineScan::cli_record(const FileInfo& file) const {
+  if (file.FileSystem == "NTFS") return file.RecordNo;
+  return static_cast<int32_t>(std::count_if(State.Files.begin(), State.Files.end(), [&](const FileInfo& f) {
+    return f.DriveIndex == file.DriveIndex && f.RecordNo < file.RecordNo;
+  }));
 }
 
 std::unique_ptr<EngineScan> engine_scan(const std::vector<std::string>& images) {

@@ -14,6 +14,9 @@ struct EngineScan {
   AppState State{Host};
   // The found files that are not wiped, in store order.
   std::vector<const FileInfo*> files() const;
+  // The record number the command line shows for a file: its MFT record on NTFS; on FAT how many
+  // files of its drive were found before it.
+  int32_t cli_record(const FileInfo& file) const;
 };
 
 // Lists the images as drives c, d, ... and scans them all, as the window's Start Scan does.

@@ -28,6 +28,10 @@ TEST(CliExitCodes, SourcesAndUsage) {
   write_file(empty, {});
   const std::string random = random_bytes_file();
   const std::string image = fixture_copy("fat12");
+  // Images cut short by a copy that stopped early; what is left still holds files.
+  const std::string cut_fat = fixture_copy("fat16"), cut_ntfs = fixture_copy("ntfs");
+  fs::resize_file(cut_fat, 3 << 20);
+  fs::resize_file(cut_ntfs, 3 << 20);
   struct Case {
     std::vector<std::string> Args;
     int Code;
@@ -52,6 +56,10 @@ TEST(CliExitCodes, SourcesAndUsage) {
       {{"wipe", "--yes", image}, 2, {"SELECTION"}},
       {{"scan", image}, 0, {"End scan C:"}},
       {{"drives", image, empty}, 0, {}},
+      {{"drives", image, cut_fat}, 1, {"warning: D:\\ holds only 3145728 of the 8388608 bytes of its volume"}},
+      {{"scan", "--quiet", cut_fat, image}, 1, {"Error: C:\\ holds only 3145728 of the 8388608 bytes"}},
+      {{"scan", cut_ntfs}, 1, {"Error: C:\\ holds only 3145728 of the 8388096 bytes", "End scan C:"}},
+      {{"undelete", "--quiet", "--out", temp_dir(), cut_ntfs}, 1, {"Error: C:\\ holds only"}},
   };
   for (const Case& c : cases) {
     std::string label;

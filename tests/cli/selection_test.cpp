@@ -51,11 +51,13 @@ TEST(CliSelection, EachOptionTakesExactlyTheFilesItDescribes) {
        [](const FileInfo& f) { return f.Size > 500 && f.Size < 3000; }},
       {{"--min-status", "90"}, [](const FileInfo& f) { return f.Status >= 90; }},
       {{"--record", "c:3", "--record", "D:5"},
-       [](const FileInfo& f) { return (f.DriveLetter == 'c' && f.RecordNo == 3) || (f.DriveLetter == 'd' && f.RecordNo == 5); }},
-      {{"--name", ".txt", "--larger-than", "2000", "--record", "d:22", "--record", "d:15"},
-       [](const FileInfo& f) {
+       [&](const FileInfo& f) {
+         return (f.DriveLetter == 'c' && engine->cli_record(f) == 3) || (f.DriveLetter == 'd' && engine->cli_record(f) == 5);
+       }},
+      {{"--name", ".txt", "--larger-than", "2000", "--record", "d:8", "--record", "d:4"},
+       [&](const FileInfo& f) {
          return contains_ascii_ci(f.Name, ".TXT") && f.Size > 2000 && f.DriveLetter == 'd' &&
-                (f.RecordNo == 22 || f.RecordNo == 15);
+                (engine->cli_record(f) == 8 || engine->cli_record(f) == 4);
        }},
   };
   for (const Case& c : cases) {
@@ -64,7 +66,8 @@ TEST(CliSelection, EachOptionTakesExactlyTheFilesItDescribes) {
     SCOPED_TRACE(label);
     std::set<Key> expected;
     for (const FileInfo* f : files)
-      if (c.Takes(*f)) expected.insert({std::string(1, static_cast<char>(f->DriveLetter - 32)), std::to_string(f->RecordNo)});
+      if (c.Takes(*f))
+        expected.insert({std::string(1, static_cast<char>(f->DriveLetter - 32)), std::to_string(engine->cli_record(*f))});
     // A case must tell selected from unselected files.
     ASSERT_FALSE(expected.empty());
     ASSERT_LT(expected.size(), files.size());
@@ -78,6 +81,38 @@ TEST(CliSelection, EachOptionTakesExactlyTheFilesItDescribes) {
     std::vector<std::vector<std::string>> rows = parse_csv(r.Out);
     for (size_t i = 1; i < rows.size(); ++i) got.insert({rows[i][0], rows[i][2]});
     EXPECT_EQ(got, expected);
+  }
+}
+
+// (path + name, record) of one drive's rows, in the order listed.
+std::vector<std::pair<std::string, std::string>> records_of(const std::string& csv, const std::string& drive) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<std::vector<std::string>> rows = parse_csv(csv);
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (rows[i][0] == drive) out.emplace_back(rows[i][4].substr(1) + rows[i][3], rows[i][2]);
+  return out;
+}
+
+TEST(CliSelection, ARecordNumberStaysWhenAnotherSourceComesFirst) {
+  const std::string fat12 = fixture_copy("fat12");
+  for (const std::string front : {"fat16", "ntfs"}) {
+    SCOPED_TRACE(front + " in front");
+    const std::string other = fixture_copy(front);
+    CliResult alone = run_cli({"scan", "--format", "csv", "--quiet", fat12});
+    CliResult behind = run_cli({"scan", "--format", "csv", "--quiet", other, fat12});
+    ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
+    ASSERT_EQ(behind.ExitCode, 0) << behind.Err;
+    ASSERT_FALSE(records_of(behind.Out, "C").empty());
+    const auto numbers = records_of(alone.Out, "C");
+    ASSERT_GT(numbers.size(), 5u);
+    EXPECT_EQ(records_of(behind.Out, "D"), numbers);
+
+    // --record takes the same file by the same number either way.
+    const auto& [file, number] = numbers[numbers.size() / 2];
+    CliResult one = run_cli({"scan", "--format", "csv", "--quiet", "--record", "c:" + number, fat12});
+    CliResult two = run_cli({"scan", "--format", "csv", "--quiet", "--record", "d:" + number, other, fat12});
+    EXPECT_EQ(records_of(one.Out, "C"), (std::vector<std::pair<std::string, std::string>>{{file, number}}));
+    EXPECT_EQ(records_of(two.Out, "D"), (std::vector<std::pair<std::string, std::string>>{{file, number}}));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/cli/cli_runner.h"
+#include "tests/cli/engine_scan.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel::test {
@@ -80,6 +81,38 @@ TEST(CliUndelete, NoSelectedFileWritesNothing) {
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Err.find("No files to undelete"), std::string::npos) << r.Err;
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST(CliUndelete, AFileThatCannotBeWrittenMakesTheExitCodeOne) {
+  // A file of ours where the deleted folder dir1 is to be made: its files cannot be written, the
+  // others are.
+  const std::string out = temp_dir();
+  write_file(out + "/dir1", {'x'});
+  CliResult r = run_cli({"undelete", "--quiet", "--keep-folders", "--out", out, fixture_copy("ntfs")});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_NE(r.Err.find("Error: Cannot create folder \"" + out + "/dir1/dir2\""), std::string::npos) << r.Err;
+  EXPECT_TRUE(fs::exists(out + "/many-clusters.txt"));
+  EXPECT_EQ(read_file(out + "/dir1"), std::vector<uint8_t>{'x'});
+}
+
+// Cluster 2 of the fat16 fixture starts at sector 98, and a cluster is 2 sectors (fsstat).
+int64_t fat16_cluster_offset(int64_t cluster) { return (98 + (cluster - 2) * 2) * 512; }
+
+TEST(CliUndelete, AFileCutOffByTheEndOfItsImageIsNotASuccess) {
+  const std::string image = fixture_copy("fat16");
+  auto engine = engine_scan({image});
+  const auto files = engine->files();
+  auto big = std::find_if(files.begin(), files.end(), [](const FileInfo* f) { return f->Name == "many-clusters.txt"; });
+  ASSERT_NE(big, files.end());
+  // The image ends 100000 bytes into the file's 204800.
+  fs::resize_file(image, static_cast<uintmax_t>(fat16_cluster_offset((*big)->FirstCluster) + 100000));
+  const std::string out = temp_dir();
+  CliResult r = run_cli({"undelete", "--out", out, "--name", "many-clusters", image});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_EQ(r.Err.find("Undeleted successfully"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Error: " + out + "/many-clusters.txt"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("of 204800 bytes written"), std::string::npos) << r.Err;
+  EXPECT_LE(fs::file_size(out + "/many-clusters.txt"), 100000u);
 }
 
 }  // namespace

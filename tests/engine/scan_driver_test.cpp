@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 
 #include "tests/engine/engine_session.h"
 
@@ -121,6 +122,22 @@ TEST(ScanDriver, ANewScanStartsFromNothingAndFollowsTheTableOfItsOwnStart) {
   EXPECT_EQ(s.state.WipedCount, 0);
   EXPECT_TRUE(s.state.ScannedDrives[1].Folders.empty());
   EXPECT_EQ(s.state.FolderTree.Children.size(), 1u);
+}
+
+TEST(ScanDriver, AVolumeCutShortIsScannedAfterAnErrorLineThatSaysWhatIsMissing) {
+  // The cut lies past the FAT, the root folder and the MFT, so the scan still finds files.
+  const std::string fat = fixture_copy("fat16"), ntfs = fixture_copy("ntfs");
+  std::filesystem::resize_file(fat, 3 << 20);
+  std::filesystem::resize_file(ntfs, 3 << 20);
+  Session s({fat, ntfs, fixture_copy("fat12")});
+  s.scan();
+  const std::string tail = " bytes of its volume: the image or partition is cut short, and what lay past its end cannot be recovered";
+  EXPECT_EQ(s.log_from(" Scan C:\\ ...").at(1), " Error: C:\\ holds only 3145728 of the 8388608" + tail);
+  EXPECT_EQ(s.log_from(" Scan D:\\ ...").at(1), " Error: D:\\ holds only 3145728 of the 8388096" + tail);
+  EXPECT_EQ(s.log_from(" Scan E:\\ ...").at(1), " End scan E:\\");
+  EXPECT_TRUE(s.host.logged(" End scan C:\\"));
+  for (int drive : {0, 1})
+    EXPECT_TRUE(std::any_of(s.state.Files.begin(), s.state.Files.end(), [&](const FileInfo& f) { return f.DriveIndex == drive; }));
 }
 
 TEST(ScanDriver, StartScanWhileScanningOnlyRequestsTheStop) {

@@ -19,7 +19,12 @@ TEST(FatEntries, NamesSizesAndDeletedFolders) {
   put_long_entry(e += 32, u"trail.txt\xD800");  // only at the end: trimmed
   put_entry(e += 32, "\xE5" "RAIL~1 TXT", kFile, 21, 10);
   put_entry(e += 32, "\xE5" "BC     TXT", kFile, 22, 5);
-  put_entry(e += 32, "\xE5" "UGE    BIN", kFile, 23, 0xC0000000u);
+  put_entry(e += 32, "\xE5" "UGE    BIN", kFile, 23, 0xC0000000u);  // larger than the volume
+  // Deleted long-name entries whose attribute byte was cleared or changed read as short entries.
+  put_long_entry(e += 32, u"cleared.txt");
+  e[11] = 0;
+  put_long_entry(e += 32, u"\x4E2D\x6587\x4E2D\x6587\x4E2D");  // no byte below 0x20 in the name; U+FFFF as size
+  e[11] = kFile;
   put_entry(e += 32, "\xE5" "MPTY   DAT", kFile, 24, 0);
   put_entry(e += 32, "LIVE    TXT", kFile, 25, 7);
   put_entry(e += 32, "\xE5" "OLD       ", kDir, 10, 0);
@@ -30,6 +35,11 @@ TEST(FatEntries, NamesSizesAndDeletedFolders) {
   put_entry(image.cluster(11), ".          ", kDir, 11, 0);
   put_entry(image.cluster(11) + 32, "..         ", kDir, 0, 0);
   put_entry(image.cluster(11) + 64, "INSIDE  TXT", kFile, 40, 30);
+  // A folder inside OOD that was never marked deleted itself.
+  put_entry(image.cluster(11) + 96, "SUB        ", kDir, 12, 0);
+  put_entry(image.cluster(12), ".          ", kDir, 12, 0);
+  put_entry(image.cluster(12) + 32, "..         ", kDir, 11, 0);
+  put_entry(image.cluster(12) + 64, "DEEP    TXT", kFile, 41, 20);
 
   FatRun run;
   run.mount("memory", image.bytes);
@@ -39,14 +49,30 @@ TEST(FatEntries, NamesSizesAndDeletedFolders) {
   const std::map<std::string, std::pair<std::string, int64_t>> expected = {
       {"trail.txt", {"C:\\", 10}},
       {"_BC.TXT", {"C:\\", 5}},
-      {"_UGE.BIN", {"C:\\", 3221225472}},
       {"INSIDE.TXT", {"C:\\_OOD\\", 30}},
+      {"DEEP.TXT", {"C:\\_OOD\\SUB\\", 20}},
   };
   EXPECT_EQ(found, expected);
-  ASSERT_EQ(run.drive().Folders.size(), 1u);
+  ASSERT_EQ(run.drive().Folders.size(), 2u);
   EXPECT_EQ(run.drive().Folders[0].Name, "_OOD");
   EXPECT_EQ(run.drive().Folders[0].Deleted, 1);
   EXPECT_EQ(run.drive().Folders[0].ParentId, 5);
+  EXPECT_TRUE(run.host.Log.empty());
+}
+
+TEST(FatEntries, SizesAboveTwoGigabytesStayPositive) {
+  // The boot sector claims 50000 clusters of 64 KiB (3.2 GB); the device holds the first 50.
+  MemoryFat image(16, 50, 128);
+  uint8_t* bs = image.at(0);
+  bs[19] = bs[20] = 0;
+  const uint32_t sectors = 1 + image.fat_sectors + 32 + 50000 * 128;
+  for (int i = 0; i < 4; ++i) bs[32 + i] = uint8_t(sectors >> (8 * i));
+  put_entry(image.root(), "\xE5" "UGE    BIN", kFile, 3, 0xC0000000u);
+  FatRun run;
+  run.mount("memory", image.bytes);
+  ASSERT_EQ(ScanFatVolume(run.st), 1);
+  ASSERT_EQ(run.st.Files.size(), 1u);
+  EXPECT_EQ(run.st.Files[0].Size, 3221225472);
 }
 
 TEST(FatEntries, FullRootIsWalkedOnce) {

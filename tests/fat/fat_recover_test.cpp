@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -18,7 +21,12 @@ const TruthRow* truth_of(const std::vector<TruthRow>& truth, const FileInfo& f) 
 }
 
 TEST(FatRecover, ContiguousFilesComeBackByteForByte) {
-  for (const char* image : {"fat12", "fat16", "fat32", "fat16-64k"}) {
+  // fat12-edges ends in a deleted file whose last cluster is the volume's highest.
+  const struct {
+    const char* image;
+    int files;
+  } images[] = {{"fat12", 9}, {"fat16", 9}, {"fat32", 9}, {"fat16-64k", 9}, {"fat12-edges", 6}};
+  for (const auto [image, files] : images) {
     SCOPED_TRACE(image);
     FatRun run;
     run.mount(fixture_copy(image));
@@ -41,7 +49,7 @@ TEST(FatRecover, ContiguousFilesComeBackByteForByte) {
       EXPECT_EQ(sha256_hex(bytes), row->Sha256) << f.Name;
       ++compared;
     }
-    EXPECT_GE(compared, 9);
+    EXPECT_GE(compared, files);
   }
 }
 
@@ -56,7 +64,7 @@ TEST(FatRecover, StopLeavesAPartialFile) {
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
-  EXPECT_EQ(RecoverFatFile(run.st, *big, target), 1);
+  EXPECT_EQ(RecoverFatFile(run.st, *big, target), 0);  // not written in full
   EXPECT_EQ(read_file(target).size(), 1024u);  // one cluster
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target));
 }
@@ -97,8 +105,89 @@ TEST(FatRecover, TakesTheNextFreeClustersAndStopsAtTheVolumeEnd) {
   expected.insert(expected.end(), 512, 'c');
   expected.insert(expected.end(), 512, 'd');
   EXPECT_EQ(read_file(dir + "/data.bin"), expected);
-  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[1], dir + "/last.bin"), 1);
+  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[1], dir + "/last.bin"), 0);
   EXPECT_EQ(read_file(dir + "/last.bin").size(), 512u);
+  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/last.bin: 512 of 2048 bytes written. The volume ends before the file does.");
+}
+
+// A file that cannot be written in full keeps what was written and is reported as an error, never as undeleted.
+TEST(FatRecover, IncompleteFilesAreErrors) {
+  struct Case {
+    const char* what;
+    std::function<void(FileInfo&, const std::string& image)> arrange;
+    int64_t kept;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"image cut short", [](FileInfo&, const std::string& image) {
+         std::filesystem::resize_file(image, std::filesystem::file_size(image) - 512); },
+       1024, "The device ends before the volume does: the image is cut short."},
+      {"first cluster past the data area", [](FileInfo& f, const std::string&) { f.FirstCluster = 708; },
+       0, "Its first cluster 708 lies outside the data area."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string image = fixture_copy("fat12-edges");
+    FatRun run;
+    run.mount(image);
+    ASSERT_EQ(ScanFatVolume(run.st), 1);
+    const FileInfo* found = run.find("at the end.bin");
+    ASSERT_NE(found, nullptr);
+    FileInfo record = *found;
+    k.arrange(record, image);
+    const std::string target = temp_dir() + "/at the end.bin";
+    EXPECT_EQ(RecoverFatFile(run.st, record, target), 0);
+    EXPECT_EQ(int64_t(read_file(target).size()), k.kept);
+    EXPECT_EQ(run.host.Log.back(), " Error: " + target + ": " + std::to_string(k.kept) + " of 1436 bytes written. " +
+                                       k.problem);
+    EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));
+  }
+}
+
+// Counts the bytes that the readers take from an image.
+class CountingDevice : public Device {
+ public:
+  CountingDevice(std::unique_ptr<Device> inner, int64_t& bytes_read) : inner_(std::move(inner)), read_(bytes_read) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    const int64_t n = inner_->read(dest, count, offset);
+    if (n > 0) read_ += n;
+    return n;
+  }
+  int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
+  int64_t size() const override { return inner_->size(); }
+
+ private:
+  std::unique_ptr<Device> inner_;
+  int64_t& read_;
+};
+
+TEST(FatRecover, WriteErrorEndsTheCopy) {
+  FatRun run;
+  run.mount(fixture_copy("fat16"));
+  ASSERT_EQ(ScanFatVolume(run.st), 1);
+  const FileInfo* big = run.find("many-clusters.txt");
+  ASSERT_NE(big, nullptr);
+  FileInfo record = *big;
+  int64_t bytes_read = 0;
+  run.st.OpenDevice = [&bytes_read](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
+    auto device = open_file_device(source, access, error);
+    if (!device) return nullptr;
+    return std::make_unique<CountingDevice>(std::move(device), bytes_read);
+  };
+  const std::string target = temp_dir() + "/many-clusters.txt";
+  // The output file may not grow past 1000 bytes: the first cluster's write fails part way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit small{1000, RLIM_INFINITY}, none{RLIM_INFINITY, RLIM_INFINITY};
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const int result = RecoverFatFile(run.st, record, target);
+  ::setrlimit(RLIMIT_FSIZE, &none);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(target).size(), 1000u);
+  EXPECT_EQ(run.host.Log.back(),
+            " Error: " + target + ": 1000 of 204800 bytes written. The file could not be written: File too large");
+  // The boot sector, a window of the FAT and the first cluster's window; not the 200 KiB file, nor the free
+  // clusters up to the end of the 8 MiB volume.
+  EXPECT_LT(bytes_read, 128 * 1024);
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 namespace vestrel::test {
 namespace {
 
-const char* const kImages[] = {"fat12", "fat16", "fat32", "fat16-64k"};
+// fat12-edges: deleted folders whose first clusters went to new folders, and names outside the BMP.
+const char* const kImages[] = {"fat12", "fat16", "fat32", "fat16-64k", "fat12-edges"};
 
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));

@@ -141,6 +141,65 @@ TEST(FatWipe, LongNameAcrossClustersChangedFoldersAndPartialSets) {
   }
 }
 
+// A memory volume with one unreadable sector range and, when asked, writes that fail.
+class FaultyDevice : public MemoryDevice {
+ public:
+  FaultyDevice(std::shared_ptr<std::vector<uint8_t>> bytes, int64_t bad_from, int64_t bad_to, bool writes_fail)
+      : MemoryDevice(std::move(bytes)), bad_from_(bad_from), bad_to_(bad_to), writes_fail_(writes_fail) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    if (offset < bad_to_ && offset + int64_t(count) > bad_from_) return -1;
+    return MemoryDevice::read(dest, count, offset);
+  }
+  int64_t write(const void* data, size_t count, int64_t offset) override {
+    return writes_fail_ ? -1 : MemoryDevice::write(data, count, offset);
+  }
+
+ private:
+  int64_t bad_from_, bad_to_;
+  bool writes_fail_;
+};
+
+TEST(FatWipe, FailedReadsAndWritesWipeNothingAndSayIt) {
+  // A folder in cluster 100 (two sectors, far from the first window) whose deleted file sits in the second sector.
+  MemoryFat image(16, 5000, 2);
+  put_entry(image.root(), "DIR        ", 0x10, 100, 0);
+  image.set_fat(100, 0xFFFF);
+  put_entry(image.cluster(100), ".          ", 0x10, 100, 0);
+  put_entry(image.cluster(100) + 32, "..         ", 0x10, 0, 0);
+  for (int i = 2; i < 20; ++i) put_entry(image.cluster(100) + 32 * i, "KEEP    TXT", 0x20, 200, 10);
+  put_entry(image.cluster(100) + 20 * 32, "\xE5" "ONE    TXT", 0x20, 300, 10);
+  const int64_t first_sector = image.cluster_offset(100);
+  const struct {
+    const char* what;
+    int64_t bad_from, bad_to;
+    bool writes_fail;
+    const char* log;
+  } cases[] = {
+      {"the folder's first sector is unreadable", first_sector, first_sector + 512, false,
+       " Error: nothing was wiped, the folder could not be read: _ONE.TXT"},
+      {"writes fail", 0, 0, true, " Error: the wipe could not be written to the volume: _ONE.TXT"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    MemoryFat copy = image;
+    copy.bytes = std::make_shared<std::vector<uint8_t>>(*image.bytes);
+    FatRun run;
+    run.mount("memory", copy.bytes);
+    ASSERT_EQ(ScanFatVolume(run.st), 1);
+    ASSERT_EQ(run.st.Files.size(), 1u);
+    const std::vector<uint8_t> before = *copy.bytes;
+    auto bytes = copy.bytes;
+    run.st.OpenDevice = [bytes, k](const VolumeSource&, Access, int&) {
+      return std::make_unique<FaultyDevice>(bytes, k.bad_from, k.bad_to, k.writes_fail);
+    };
+    FileInfo record = run.st.Files[0];
+    EXPECT_EQ(WipeFatFile(run.st, record), 0);
+    EXPECT_TRUE(run.host.logged(k.log));
+    EXPECT_FALSE(run.host.logged(" Wiped successfully: _ONE.TXT"));
+    EXPECT_TRUE(*copy.bytes == before);
+  }
+}
+
 TEST(FatWipe, WipeDirEntryKeepsTheAttributeAndTimes) {
   uint8_t block[64];
   for (int i = 0; i < 64; ++i) block[i] = uint8_t(i + 1);

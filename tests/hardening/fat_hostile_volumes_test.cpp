@@ -56,8 +56,8 @@ TEST(FatHostileVolumes, Fat32RootClusterZeroOrOne) {
   }
 }
 
-// A deleted file claiming nearly 4 GiB on an 8 MiB volume: listed with its size, and its recovery
-// takes no more than the volume holds, inside the target folder.
+// A deleted entry claiming nearly 4 GiB on an 8 MiB volume is no file; one claiming the whole volume
+// is listed with its size, and its recovery takes no more than the volume holds, inside the target folder.
 TEST(FatHostileVolumes, SizeNearFourGiB) {
   const std::string image = fixture_copy("fat16");
   int64_t entry = -1;
@@ -69,12 +69,18 @@ TEST(FatHostileVolumes, SizeNearFourGiB) {
     entry = find_deleted_entry(read_file(image), *f);
   }
   ASSERT_GE(entry, 0);
-  for (uint32_t size : {0xFFFFFFFFu, 0xFFFFFE00u}) {
+  // A size beyond the volume's marks no file entry; the largest one listed is the volume's data area.
+  const uint32_t volume_bytes = uint32_t(GuardedSession({image}).st.Drives.at(0).TotalBytes);
+  for (uint32_t size : {0xFFFFFFFFu, 0xFFFFFE00u, volume_bytes}) {
     SCOPED_TRACE(size);
     patch_image(image, entry + 28, le_bytes(size, 4));
     GuardedSession s({image});
     s.scan();
     FileInfo* f = s.find("many-clusters.txt");
+    if (size > volume_bytes) {
+      EXPECT_EQ(f, nullptr);
+      continue;
+    }
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Size, int64_t{size});
     const std::string outer = s.undelete_all();
@@ -103,7 +109,8 @@ TEST(FatHostileVolumes, FullVolumeAfterTheFileIsReadInOnePass) {
     first = uint32_t(f->FirstCluster);
   }
   ASSERT_GE(entry, 0);
-  patch_image(image, entry + 28, le_bytes(0xFFFFFFFF, 4));
+  // As large as the volume's data area, the largest size the scan lists.
+  patch_image(image, entry + 28, le_bytes(uint64_t(GuardedSession({image}).st.Drives.at(0).TotalBytes), 4));
   const std::vector<uint8_t> boot = read_file(image);
   const int64_t fat = int64_t(boot[14] | boot[15] << 8) * 512;
   const uint32_t last_cluster = 8144;

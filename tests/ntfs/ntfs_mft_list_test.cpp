@@ -111,5 +111,25 @@ TEST(NtfsMft, RecordsMappedOnlyInAnExtensionRecordAreRead) {
   EXPECT_EQ(after, before);
 }
 
+// A table of 4 GiB or more: its data size does not fit 32 bits (here the low 32 bits say 64 records).
+TEST(NtfsMft, TableOfFourGiBOrMoreIsWalkedWhole) {
+  NtfsRun run(fixture_copy("ntfs"));
+  ASSERT_EQ(run.scan(), 1);
+  std::map<int32_t, std::string> before;
+  for (const FileInfo& f : run.st.Files) before[f.RecordNo] = f.Path + f.Name;
+  ASSERT_GT(before.begin()->first, 64);
+
+  RawRecord base(run.image, data_clusters(run.image, 0).at(0) * kCluster);
+  Attr data = FindAttribute(base.bytes, kAttrData);
+  ASSERT_TRUE(data && !data.resident());
+  put(base.bytes, static_cast<size_t>(data.p - base.bytes.data()) + 48, (uint64_t{1} << 32) + 64 * kRecord, 8);
+  base.store();
+
+  ASSERT_EQ(run.scan(), 1);
+  std::map<int32_t, std::string> after;
+  for (const FileInfo& f : run.st.Files) after[f.RecordNo] = f.Path + f.Name;
+  EXPECT_EQ(after, before);
+}
+
 }  // namespace
 }  // namespace vestrel::test

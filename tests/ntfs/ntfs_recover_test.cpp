@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "ntfs/ntfs_unit.h"
@@ -7,11 +12,6 @@
 
 namespace vestrel::test {
 namespace {
-
-std::vector<uint8_t> icat(const std::string& image, int64_t record) {
-  const std::string out = run_command("icat '" + image + "' " + std::to_string(record));
-  return std::vector<uint8_t>(out.begin(), out.end());
-}
 
 // Every deleted file comes back as icat reads it; the kinds that matter also match the original.
 TEST(NtfsRecover, FilesComeBackAsIcatReadsThem) {
@@ -55,7 +55,7 @@ TEST(NtfsRecover, StopLeavesAPartialFile) {
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
-  EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 1);
+  EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 0);  // not written in full
   EXPECT_EQ(read_file(target).size(), 4096u);  // one cluster
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target));
 }
@@ -68,7 +68,97 @@ TEST(NtfsRecover, ExistingTargetIsNotReplaced) {
   EXPECT_EQ(RecoverNtfsFile(run.st, *run.find("notes.txt"), target), 0);
   EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   ASSERT_FALSE(run.host.Log.empty());
-  EXPECT_EQ(run.host.Log.back().rfind(" Error: ", 0), 0u);
+  EXPECT_EQ(run.host.Log.back(), " Error: Cannot create file \"" + target + "\". File exists");
+}
+
+// Files are at most this long while it is set; writing past it fails with "File too large".
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+// A recovery that writes less than the file's size keeps what it wrote, says why, and is no success.
+TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
+  constexpr int64_t kCluster = 4096;
+  struct Case {
+    const char* what;
+    // Prepares the image (or the record) and gives the bytes that should be written.
+    std::function<int64_t(NtfsRun&, FileInfo&)> prepare;
+    std::string problem;
+  };
+  std::unique_ptr<FileSizeLimit> limit;
+  const std::vector<Case> cases = {
+      {"image cut after the file's tenth cluster",
+       [](NtfsRun& run, FileInfo& f) {
+         const std::vector<int64_t> clusters = data_clusters(run.image, f.RecordNo);
+         std::filesystem::resize_file(run.image, static_cast<uintmax_t>(clusters.at(10) * kCluster));
+         return 10 * kCluster;
+       },
+       "Cluster {cut} lies past the end of the device, which holds only {device} bytes of the volume"},
+      {"write error",
+       [&limit](NtfsRun&, FileInfo&) {
+         limit = std::make_unique<FileSizeLimit>(2 * kCluster);
+         return 2 * kCluster;
+       },
+       "Cannot write file \"{target}\". File too large"},
+      {"record number past the table",
+       [](NtfsRun&, FileInfo& f) {
+         f.RecordNo = 1 << 30;
+         return int64_t{0};
+       },
+       "Its file record 1073741824 cannot be read"},
+      {"master file table gone",
+       [](NtfsRun& run, FileInfo&) {
+         std::fstream io(run.image, std::ios::binary | std::ios::in | std::ios::out);
+         io.seekp(4 * kCluster);  // record 0, at the table's first cluster
+         io.write("BAAD", 4);
+         return int64_t{0};
+       },
+       "The volume's master file table cannot be loaded"},
+      {"volume gone",
+       [](NtfsRun& run, FileInfo&) {
+         std::filesystem::remove(run.image);
+         return int64_t{0};
+       },
+       "The volume cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NtfsRun run(fixture_copy("ntfs"));
+    ASSERT_EQ(run.scan(), 1);
+    FileInfo f = *run.find("many-clusters.txt");
+    const std::vector<int64_t> clusters = data_clusters(run.image, f.RecordNo);
+    const int64_t expected = c.prepare(run, f);
+    const std::string target = temp_dir() + "/many.txt";
+    EXPECT_EQ(RecoverNtfsFile(run.st, f, target), 0);
+    limit.reset();
+    EXPECT_EQ(static_cast<int64_t>(read_file(target).size()), expected);
+    std::string problem = c.problem;
+    const auto fill = [&problem](const std::string& key, const std::string& value) {
+      if (const size_t at = problem.find(key); at != std::string::npos) problem.replace(at, key.size(), value);
+    };
+    fill("{cut}", std::to_string(clusters.at(10)));
+    fill("{device}", std::to_string(clusters.at(10) * kCluster));
+    fill("{target}", target);
+    EXPECT_TRUE(run.host.logged(" Error: " + target + ": " + std::to_string(expected) + " of 204800 bytes written. " +
+                                problem))
+        << (run.host.Log.empty() ? "" : run.host.Log.back());
+    EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));
+  }
 }
 
 TEST(NtfsDump, RecordDumpIsTheRecordAsStored) {

@@ -129,6 +129,26 @@ TEST(NtfsScan, FolderRecordTakenByAFileShowsAsDeletedNumber) {
   }
 }
 
+// A deleted file with a name in each of two folders (a hard link made by ntfs-3g, then freed with both
+// names kept) is listed under one of its names, in that name's folder, as fls lists them.
+TEST(NtfsScan, HardLinkIsListedInTheFolderOfTheNameShown) {
+  NtfsRun run(fixture_copy("ntfs-attrlist"));
+  const int64_t record = std::stoll(truth_row("ntfs-attrlist", "linked.txt").Inode);
+  free_records(run.image, {record});
+  std::set<std::string> fls;
+  std::istringstream text(run_command("fls -rp '" + run.image + "'"));
+  // Its folders still index both names, so fls shows them as allocated names.
+  const std::regex re("^r/r (\\* )?" + std::to_string(record) + "-128-\\d+:\\t(.*)$");
+  std::smatch m;
+  for (std::string line; std::getline(text, line);)
+    if (std::regex_match(line, m, re)) fls.insert(windows_path("/" + m[2].str()));
+  ASSERT_EQ(fls.size(), 2u);
+  ASSERT_EQ(run.scan(), 1);
+  const FileInfo* f = run.find_record(record);
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(fls.count(f->Path + f->Name)) << f->Path + f->Name;
+}
+
 TEST(NtfsScan, StopKeepsWhatWasFound) {
   NtfsRun run(fixture_copy("ntfs"));
   int pumps = 0;

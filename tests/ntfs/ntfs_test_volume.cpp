@@ -1,5 +1,7 @@
 #include "tests/ntfs/ntfs_test_volume.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -49,14 +51,15 @@ std::string windows_path(const std::string& truth_path) {
   return out;
 }
 
-std::vector<int64_t> data_clusters(const std::string& image, int64_t record, bool keep_sparse) {
+std::vector<int64_t> data_clusters(const std::string& image, int64_t record, bool keep_sparse,
+                                   const std::string& attribute) {
   std::istringstream text(run_command("istat '" + image + "' " + std::to_string(record)));
   std::vector<int64_t> out;
   std::string line;
   bool taking = false;
   while (std::getline(text, line)) {
     if (line.rfind("Type:", 0) == 0) {
-      taking = line.rfind("Type: $DATA (", 0) == 0 && line.find("Name: N/A") != std::string::npos &&
+      taking = line.rfind("Type: " + attribute + " (", 0) == 0 && line.find("Name: N/A") != std::string::npos &&
                line.find("Non-Resident") != std::string::npos;
       continue;
     }
@@ -82,15 +85,56 @@ std::set<int64_t> free_clusters(const std::string& image) {
 
 namespace {
 
-int64_t record_offset(const std::string& image, const FileInfo& f) {
+int64_t cluster_bytes(const std::string& image) {
   std::ifstream in(image, std::ios::binary);
   uint8_t boot[512];
   in.read(reinterpret_cast<char*>(boot), sizeof boot);
-  const int64_t cluster = int64_t{boot[11] | boot[12] << 8} * boot[13];
-  return f.EntryCluster * cluster + f.EntryOffset;
+  return int64_t{boot[11] | boot[12] << 8} * boot[13];
+}
+
+int64_t record_offset(const std::string& image, const FileInfo& f) {
+  return f.EntryCluster * cluster_bytes(image) + f.EntryOffset;
 }
 
 }  // namespace
+
+void free_records(const std::string& image, const std::vector<int64_t>& records) {
+  const int64_t cluster = cluster_bytes(image);
+  const std::vector<int64_t> table = data_clusters(image, 0);
+  const std::vector<int64_t> bitmap = data_clusters(image, 0, false, "$BITMAP");
+  std::fstream io(image, std::ios::binary | std::ios::in | std::ios::out);
+  for (int64_t r : records) {
+    const int64_t at = table.at(static_cast<size_t>(r * 1024 / cluster)) * cluster + r * 1024 % cluster;
+    uint8_t header[24];
+    io.seekg(at);
+    io.read(reinterpret_cast<char*>(header), sizeof header);
+    const uint16_t sequence = static_cast<uint16_t>((header[16] | header[17] << 8) + 1);
+    header[16] = static_cast<uint8_t>(sequence);
+    header[17] = static_cast<uint8_t>(sequence >> 8);
+    header[22] &= 0xFE;
+    io.seekp(at);
+    io.write(reinterpret_cast<const char*>(header), sizeof header);
+    const int64_t bit_at = bitmap.at(static_cast<size_t>(r / 8 / cluster)) * cluster + r / 8 % cluster;
+    char bits = 0;
+    io.seekg(bit_at);
+    io.read(&bits, 1);
+    bits = static_cast<char>(bits & ~(1 << (r % 8)));
+    io.seekp(bit_at);
+    io.write(&bits, 1);
+  }
+}
+
+std::vector<uint8_t> icat(const std::string& image, int64_t record) {
+  const std::string out = run_command("icat '" + image + "' " + std::to_string(record));
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+TruthRow truth_row(const std::string& image, const std::string& name) {
+  for (const TruthRow& row : read_truth(image))
+    if (row.Name == name) return row;
+  ADD_FAILURE() << name << " is not in the truth of " << image;
+  return {};
+}
 
 void patch_record(const std::string& image, const FileInfo& f, uint32_t offset, const std::vector<uint8_t>& bytes) {
   std::fstream io(image, std::ios::binary | std::ios::in | std::ios::out);

@@ -36,6 +36,56 @@ TEST(PartitionTable, MbrWithExtendedChain) {
   EXPECT_EQ(parts[2].Scheme, "MBR");
 }
 
+// The disk-mbr fixture rewritten the way some partitioning tools lay out an extended partition: the
+// first EBR holds logicals 5 and 6 side by side, then the link to the EBR of logical 7 in entry 3.
+// sfdisk and fdisk always write one logical per EBR, so the layout is patched from theirs.
+std::shared_ptr<std::vector<uint8_t>> two_logicals_in_first_ebr(const std::vector<uint8_t>& original) {
+  constexpr size_t kExt = 51200;
+  auto b = std::make_shared<std::vector<uint8_t>>(original);
+  const size_t first = kExt * 512;
+  const size_t second_lba = kExt + get32(original, first + 462 + 8);
+  const size_t second = second_lba * 512;
+  std::memcpy(&(*b)[first + 478], &original[second + 462], 16);  // the link to the third EBR, in entry 3
+  std::memcpy(&(*b)[first + 462], &original[second + 446], 16);  // logical 6, now counted from the first EBR
+  put32(*b, first + 462 + 8, static_cast<uint32_t>(second_lba - kExt + get32(original, second + 446 + 8)));
+  return b;
+}
+
+TEST(PartitionTable, EveryDataEntryOfAnEbrIsAPartition) {
+  const std::vector<uint8_t> original = *load("disk-mbr");
+  const std::vector<std::pair<int, int64_t>> all = {{1, 2048}, {2, 34816}, {5, 53248}, {6, 137216}, {7, 155648}};
+  auto two = two_logicals_in_first_ebr(original);
+  MemoryDevice dev(two);
+  EXPECT_EQ(numbers_and_starts(read_partition_table(dev)), all);
+
+  // Entry 4 with leftover bytes: one that runs past the extended partition is not a partition; one
+  // inside it is.
+  const size_t entry4 = 51200 * 512 + 494;
+  auto stray = std::make_shared<std::vector<uint8_t>>(*two);
+  (*stray)[entry4 + 4] = 0x06;
+  put32(*stray, entry4 + 8, 262000 - 51200);  // the extended partition ends with the disk, at 262144
+  put32(*stray, entry4 + 12, 4096);
+  MemoryDevice stray_dev(stray);
+  EXPECT_EQ(numbers_and_starts(read_partition_table(stray_dev)), all);
+  put32(*stray, entry4 + 8, 180000 - 51200);
+  auto with_fourth = all;
+  with_fourth.insert(with_fourth.begin() + 4, {7, 180000});
+  with_fourth.back().first = 8;
+  EXPECT_EQ(numbers_and_starts(read_partition_table(stray_dev)), with_fourth);
+
+  // Every logical volume becomes a drive, the FAT16 of logical 6 included.
+  const std::string path = test::temp_dir() + "/two-logicals.img";
+  test::write_file(path, *two);
+  test::RecordingHost host;
+  AppState st(host);
+  st.ImagePaths = {path};
+  st.ListSystemDevices = false;
+  get_drives(st);
+  std::vector<std::string> fs;
+  for (const DriveInfo& d : st.Drives) fs.push_back(d.FileSystem);
+  EXPECT_EQ(fs, (std::vector<std::string>{"FAT", "NTFS", "FAT32", "FAT", "NTFS"}));
+}
+
 TEST(PartitionTable, GptAndItsBackupHeader) {
   auto bytes = load("disk-gpt");
   MemoryDevice dev(bytes);

@@ -1,5 +1,6 @@
 // The window on the offscreen platform: start-up and settings, a scan-to-undelete flow on fixture images,
 // busy states, filter dialog, languages, administrator mode, preview pane, help and layout.
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QSettings>
@@ -468,12 +469,18 @@ class WindowTest : public QObject {
   }
 
   void helpTarget() {
+    // An installation keeps the help file in share/vestrel beside bin/; the build tree beside the program.
     QTemporaryDir dir;
-    QVERIFY(help_target(dir.path()).scheme().startsWith(QStringLiteral("http")));
-    QFile help(dir.filePath(QStringLiteral("vestrel-help.html")));
-    QVERIFY(help.open(QIODevice::WriteOnly));
-    help.close();
-    QCOMPARE(help_target(dir.path()), QUrl::fromLocalFile(help.fileName()));
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(dir.filePath(QStringLiteral("share/vestrel"))));
+    QVERIFY(help_target(bin).scheme().startsWith(QStringLiteral("http")));
+    for (const QString& file : {dir.filePath(QStringLiteral("share/vestrel/vestrel-help.html")),
+                                bin + QStringLiteral("/vestrel-help.html")}) {
+      QFile help(file);
+      QVERIFY(help.open(QIODevice::WriteOnly));
+      help.close();
+      QCOMPARE(help_target(bin), QUrl::fromLocalFile(file));
+    }
   }
 
   void resizeShrinksOnlyProgress() {

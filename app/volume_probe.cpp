@@ -92,6 +92,15 @@ void probe_ntfs(Device& device, const uint8_t* bs, VolumeProbe& out) {
   if (NtfsFreeClusters(device, free_clusters)) out.FreeBytes = free_clusters * cluster_bytes;
 }
 
+void probe_exfat(Device& device, VolumeProbe& out) {
+  ExfatSpaceInfo space;
+  if (!ExfatSpace(device, space)) return;
+  out.FileSystemName = "exFAT";
+  out.TotalBytes = space.TotalBytes;
+  out.FreeBytes = space.FreeBytes;
+  out.VolumeBytes = space.VolumeBytes;
+}
+
 }  // namespace
 
 VolumeProbe probe_device(Device& device) {
@@ -100,7 +109,7 @@ VolumeProbe probe_device(Device& device) {
   uint8_t bs[512];
   if (device.read(bs, sizeof bs, 0) != sizeof bs) return out;
   probe_ntfs(device, bs, out);
-  if (out.FileSystemName.empty() && ExfatSpace(device, out.TotalBytes, out.FreeBytes)) out.FileSystemName = "exFAT";
+  if (out.FileSystemName.empty()) probe_exfat(device, out);
   if (out.FileSystemName.empty()) probe_fat(device, bs, out);
   return out;
 }

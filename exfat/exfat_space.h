@@ -6,8 +6,13 @@
 
 namespace vestrel {
 
-// The heap's bytes and the bytes of its clusters that the allocation bitmap shows free (0 when the
-// bitmap cannot be read). False when the device holds no exFAT volume.
-bool ExfatSpace(Device& device, int64_t& total_bytes, int64_t& free_bytes);
+struct ExfatSpaceInfo {
+  int64_t TotalBytes = 0;   // the cluster heap
+  int64_t FreeBytes = 0;    // its clusters that the allocation bitmap shows free; 0 when it cannot be read
+  int64_t VolumeBytes = 0;  // the size the boot sector gives the volume
+};
+
+// False when the device holds no exFAT volume.
+bool ExfatSpace(Device& device, ExfatSpaceInfo& space);
 
 }  // namespace vestrel

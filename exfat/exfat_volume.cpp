@@ -21,6 +21,8 @@ bool ParseExfatBoot(const uint8_t* bs, ExfatGeometry& g) {
   r.ClusterBytes = uint64_t{r.SectorBytes} << cluster_shift;
   const uint64_t fat_sector = exfat_u32(bs + 80), fat_sectors = exfat_u32(bs + 84);
   const uint64_t heap_sector = exfat_u32(bs + 88);
+  // A length no device holds is cut where its bytes would overflow.
+  r.VolumeBytes = int64_t(std::min<uint64_t>(exfat_u64(bs + 72), uint64_t(INT64_MAX) >> sector_shift) << sector_shift);
   r.ClusterCount = exfat_u32(bs + 92);
   r.RootCluster = exfat_u32(bs + 96);
   r.ActiveFat = fats == 2 ? (exfat_u16(bs + 106) & 1) : 0;

@@ -13,6 +13,7 @@ namespace vestrel {
 
 struct ExfatGeometry {
   uint32_t SectorBytes = 0;
+  int64_t VolumeBytes = 0;    // as the boot sector gives it
   uint64_t ClusterBytes = 0;
   int64_t FatOffset = 0;      // bytes from the volume's start to the active FAT
   uint64_t FatBytes = 0;

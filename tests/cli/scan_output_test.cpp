@@ -18,8 +18,8 @@ namespace {
 const std::vector<std::string> kColumns = {"drive",       "fs",   "record",  "name",     "path", "status",
                                            "status_text", "size", "created", "modified", "type"};
 
-// The images of one run: a FAT, an NTFS and an exFAT volume get drives C, D and E.
-std::vector<std::string> mixed_images() { return {fixture_copy("fat16"), fixture_copy("ntfs"), fixture_copy("exfat")}; }
+// The images of one run: a FAT and an NTFS volume get drives C and D.
+std::vector<std::string> two_images() { return {fixture_copy("fat16"), fixture_copy("ntfs")}; }
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
   args.insert(args.end(), more.begin(), more.end());
@@ -27,7 +27,7 @@ std::vector<std::string> with(std::vector<std::string> args, const std::vector<s
 }
 
 TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
-  const std::vector<std::string> images = mixed_images();
+  const std::vector<std::string> images = two_images();
   auto engine = engine_scan(images);
   const std::vector<const FileInfo*> files = engine->files();
   ASSERT_GT(files.size(), 10u);
@@ -85,10 +85,9 @@ TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
     EXPECT_EQ(obj["modified"], row[9]);
     EXPECT_EQ(obj["type"], row[10]);
   }
-  // Every drive took part, the first drive's records first.
+  // Both drives took part, the first drive's records first.
   EXPECT_EQ(rows[1][0], "C");
-  EXPECT_EQ(rows.back()[0], "E");
-  EXPECT_EQ(rows.back()[1], "exFAT");
+  EXPECT_EQ(rows.back()[0], "D");
 }
 
 TEST(CliScan, TableHasAHeaderAndOneAlignedLinePerFile) {
@@ -113,8 +112,25 @@ TEST(CliScan, TableHasAHeaderAndOneAlignedLinePerFile) {
   EXPECT_NE(table.Err.find("Scan C:"), std::string::npos);
 }
 
+TEST(CliScan, ExfatPartitionsAreDrivesOfTheirOwnWithWhatFlsLists) {
+  CliResult csv = run_cli({"scan", "--format", "csv", fixture_copy("exfat-mbr")});
+  ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+  std::vector<std::string> got, expected;
+  for (const auto& row : parse_csv(csv.Out))
+    if (row[0] != "drive") got.push_back(row[0] + row[1] + " " + row[2] + " " + row[4] + row[3]);
+  for (const char* drive : {"C", "D"}) {
+    const std::vector<FlsFile> listed = fls_deleted_files(std::string("exfat-mbr-") + (*drive == 'C' ? "1" : "2"));
+    for (size_t i = 0; i < listed.size(); ++i) {
+      std::string path = std::string(drive) + ":\\" + listed[i].path;
+      std::replace(path.begin(), path.end(), '/', '\\');
+      expected.push_back(std::string(drive) + "exFAT " + std::to_string(i) + " " + path);
+    }
+  }
+  EXPECT_EQ(got, expected);
+}
+
 TEST(CliScan, SortKeysGiveTheEnginesOrder) {
-  const std::vector<std::string> images = mixed_images();
+  const std::vector<std::string> images = two_images();
   using Key = std::function<std::string(const FileInfo&)>;
   auto upper = [](std::string s) {
     for (char& c : s)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "exfat/exfat_unit.h"
 #include "tests/exfat/exfat_test_volume.h"
 
 namespace vestrel::test {
@@ -38,7 +39,24 @@ TEST(ExfatProbe, DrivesAreExfatWithTheSizesExfatprogsCounts) {
     ASSERT_GT(cluster, 0);
     EXPECT_EQ(drive.TotalBytes, dump_exfat_figure(volume, "Total Clusters") * cluster);
     EXPECT_EQ(drive.FreeBytes, dump_exfat_figure(volume, "Free Clusters") * cluster);
+    EXPECT_EQ(drive.VolumeBytes, dump_exfat_figure(volume, "Volume Length\\(sectors\\)") * 512);
+    EXPECT_FALSE(drive.cut_short());
   }
+}
+
+TEST(ExfatProbe, AnImageCutShortIsSaidToBeAndScannedAsFarAsItGoes) {
+  const std::string image = fixture_copy("exfat");
+  std::vector<uint8_t> bytes = read_file(image);
+  const int64_t whole = int64_t(bytes.size());
+  bytes.resize(bytes.size() * 3 / 4);
+  write_file(image, bytes);
+  ExfatRun run;
+  run.mount(image);
+  EXPECT_EQ(run.drive().FileSystem, "exFAT");
+  EXPECT_EQ(run.drive().VolumeBytes, whole);
+  EXPECT_TRUE(run.drive().cut_short());
+  EXPECT_EQ(ScanExfatVolume(run.st), 1);
+  EXPECT_FALSE(run.st.Files.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "actions/output_file.h"
 #include "app/app_state.h"
 
 namespace vestrel {
@@ -14,6 +15,10 @@ struct RecoveryResult {
   int64_t Size = 0;
   std::string Problem;
 };
+
+// Creates a recovery's output file; when it cannot, logs " Error: Cannot create file "FULL PATH". "
+// with the system's reason and returns false.
+bool create_recovery_target(AppState& state, OutputFile& out, const std::string& target_path);
 
 // Logs " Undeleted successfully: PATH" only for a file written in full; a stop logs the interruption,
 // anything else an error line with the bytes written of the size and the reason. False when the file

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "actions/output_file.h"
@@ -44,7 +43,7 @@ class ExfatRecovery {
         std::fill(cluster.begin() + std::ptrdiff_t(valid - at), cluster.end(), 0);
       }
       if (!out_.write(cluster.data(), size_t(chunk), error)) {
-        result.Problem = error;
+        result.Problem = "The file could not be written: " + error;
         break;
       }
       result.Written += int64_t(chunk);
@@ -77,13 +76,8 @@ class ExfatRecovery {
 
 int RecoverExfatFile(AppState& state, FileInfo& record, const std::string& target_path) {
   OutputFile out;
+  if (!create_recovery_target(state, out, target_path)) return 0;
   std::string error;
-  if (!out.create(target_path, error)) {
-    std::error_code ec;
-    const std::string full = std::filesystem::absolute(target_path, ec).lexically_normal().string();
-    out_text(state.host, state.text(72) + "Cannot create file \"" + full + "\". " + error);
-    return 0;
-  }
   ExfatVolume vol(state.host);
   RecoveryResult result;
   result.Size = record.Size;
@@ -98,7 +92,7 @@ int RecoverExfatFile(AppState& state, FileInfo& record, const std::string& targe
     opened = 1;
     result = ExfatRecovery(state, vol, out).Copy(found.Set);
   }
-  if (!out.close(error) && result.Problem.empty()) result.Problem = error;
+  if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
   report_recovery(state, target_path, result);
   return opened;
 }

@@ -14,12 +14,7 @@ namespace vestrel {
 int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
-  if (!out.create(target_path, error)) {
-    std::error_code ec;
-    const std::string full = std::filesystem::absolute(target_path, ec).lexically_normal().string();
-    out_text(state.host, state.text(72) + "Cannot create file \"" + full + "\". " + error);
-    return 0;
-  }
+  if (!create_recovery_target(state, out, target_path)) return 0;
   RecoveryResult result;
   result.Size = record.Size;
   FatVolume vol(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));

@@ -157,10 +157,7 @@ class NtfsRecovery {
 int RecoverNtfsFile(AppState& state, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
-  if (!out.create(target_path, error)) {
-    out_text(state.host, state.text(72) + "Cannot create file \"" + absolute_text(target_path) + "\". " + error);
-    return 0;
-  }
+  if (!create_recovery_target(state, out, target_path)) return 0;
   NtfsVolume volume(state.host, state.SmallBufferSectors);
   NtfsRecovery recovery(state, volume, out, target_path, record.Size);
   DataExtents extents;

@@ -19,7 +19,7 @@ struct FileSystemReader {
   int (*Wipe)(VolumeJob& job, FileInfo& record);
 };
 
-// The reader for "FAT", "FAT32" or "NTFS"; null for any other name.
+// The reader for "FAT", "FAT32", "exFAT" or "NTFS"; null for any other name.
 const FileSystemReader* reader_for(const std::string& file_system);
 
 // Recognises the volume at the start of a source by asking each reader; an empty FileSystemName when

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 std::string reduce_fs_name(const std::string& name) {
   std::string upper = name;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.find("EXFAT") != std::string::npos) return "exFAT";
   if (upper.find("FAT32") != std::string::npos) return "FAT32";
   if (upper.find("FAT") != std::string::npos) return "FAT";
   if (upper.find("NTFS") != std::string::npos) return "NTFS";

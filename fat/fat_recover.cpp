@@ -14,10 +14,7 @@ namespace vestrel {
 int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
-  if (!out.create(target_path, error)) {
-    report_not_created(job, record, target_path, error);
-    return 0;
-  }
+  if (!create_recovery_target(job, record, out, target_path)) return 0;
   RecoveryResult result;
   result.Size = record.Size;
   FatVolume vol(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));

@@ -9,27 +9,13 @@ namespace vestrel {
 
 namespace {
 
-// Lends the caller's device to a reader without handing over its ownership.
-class BorrowedDevice : public Device {
- public:
-  explicit BorrowedDevice(Device& device) : device_(device) {}
-  int64_t read(void* dest, size_t count, int64_t offset) override { return device_.read(dest, count, offset); }
-  int64_t write(const void*, size_t, int64_t) override { return 0; }
-  int64_t size() const override { return device_.size(); }
-
- private:
-  Device& device_;
-};
-
 constexpr uint64_t kBitmapPieceClusters = 16;
 
 }  // namespace
 
 bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
   QuietHost host;
-  DeviceOpener lend = [&device](const VolumeSource&, Access, int&) -> std::unique_ptr<Device> {
-    return std::make_unique<BorrowedDevice>(device);
-  };
+  const DeviceOpener lend = lend_device(device);
   uint8_t boot[512] = {};
   if (device.read(boot, sizeof boot, 0) != sizeof boot) return false;
   const uint32_t sectors = std::max<uint32_t>(64, boot[13]);

@@ -157,10 +157,7 @@ class NtfsRecovery {
 int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
-  if (!out.create(target_path, error)) {
-    report_not_created(job, record, target_path, error);
-    return 0;
-  }
+  if (!create_recovery_target(job, record, out, target_path)) return 0;
   NtfsVolume volume(job.host, job.SmallBufferSectors);
   NtfsRecovery recovery(job, volume, out, target_path, record.Size);
   DataExtents extents;

@@ -14,7 +14,7 @@ struct DriveInfo {
   char Letter = 0;         // lower case
   double SizeMB = 0;
   uint8_t Selected = 0;
-  std::string FileSystem;  // "FAT32", "FAT", "NTFS" or empty
+  std::string FileSystem;  // "FAT32", "FAT", "exFAT", "NTFS" or empty
   int64_t TotalBytes = 0;  // data clusters x cluster size
   int64_t FreeBytes = 0;   // free clusters x cluster size
   int64_t VolumeBytes = 0;  // the size the boot sector gives the volume; 0 when none was recognised

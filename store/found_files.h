@@ -15,7 +15,7 @@ enum StatusCode : int8_t { kStatusError = -1, kStatusCompressed = -2, kStatusEnc
 
 struct FileInfo {
   int32_t DriveIndex = 0;
-  std::string FileSystem;  // "FAT", "FAT32" or "NTFS"
+  std::string FileSystem;  // "FAT", "FAT32", "exFAT" or "NTFS"
   char DriveLetter = 0;    // lower case
   int32_t RecordNo = 0;    // NTFS: MFT record; FAT: position in the store when appended
   int64_t FirstCluster = 0;

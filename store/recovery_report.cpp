@@ -28,12 +28,14 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   return false;
 }
 
-void report_not_created(VolumeJob& job, const FileInfo& record, const std::string& target_path,
-                        const std::string& error) {
+bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path) {
+  std::string error;
+  if (out.create(target_path, error)) return true;
   std::error_code ec;
   const std::string full = std::filesystem::absolute(target_path, ec).lexically_normal().string();
   out_text(job.host, job.text(kTextError) + "Cannot create file \"" + full + "\". " + error);
   job.record_outcome(record, FileOutcome::NotWritten);
+  return false;
 }
 
 }  // namespace vestrel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "store/volume_job.h"
+#include "volume/output_file.h"
 
 namespace vestrel {
 
@@ -21,8 +22,8 @@ struct RecoveryResult {
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
                      const RecoveryResult& result);
 
-// Logs and records that the output file for record could not be created.
-void report_not_created(VolumeJob& job, const FileInfo& record, const std::string& target_path,
-                        const std::string& error);
+// Creates a recovery's output file; when it cannot, logs " Error: Cannot create file "FULL PATH". "
+// with the system's reason, records the file as not written and returns false.
+bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path);
 
 }  // namespace vestrel

@@ -8,7 +8,7 @@
 namespace vestrel {
 
 struct VolumeProbe {
-  std::string FileSystemName;  // "FAT12", "FAT16", "FAT32", "NTFS" or empty
+  std::string FileSystemName;  // "FAT12", "FAT16", "FAT32", "exFAT", "NTFS" or empty
   int64_t TotalBytes = 0;      // data clusters x cluster size
   int64_t FreeBytes = 0;       // free clusters x cluster size
   int64_t VolumeBytes = 0;     // the size the boot sector gives the volume

@@ -21,23 +21,6 @@ std::string upper(std::string s) {
   return s;
 }
 
-// A deleted regular file as `fls -rdp` lists it: inode and "dir/name".
-struct FlsFile {
-  std::string inode, path;
-};
-
-std::vector<FlsFile> fls_deleted_files(const std::string& image) {
-  std::ifstream in(fixture_path(image + ".fls.txt"));
-  std::vector<FlsFile> files;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("r/r * ", 0) != 0) continue;
-    const size_t colon = line.find(":\t");
-    files.push_back({line.substr(6, colon - 6), line.substr(colon + 2)});
-  }
-  return files;
-}
-
 // Our record as fls would name it: "dir/name", without the drive.
 std::string fls_style(const FileInfo& f) {
   std::string p = f.Path.substr(3) + f.Name;

@@ -44,17 +44,6 @@ const FolderInfo* NtfsRun::folder(int32_t id) const {
   return nullptr;
 }
 
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 std::string windows_path(const std::string& truth_path) {
   std::string out = "C:" + truth_path;
   for (char& c : out)

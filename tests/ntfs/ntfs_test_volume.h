@@ -24,8 +24,6 @@ struct NtfsRun {
   const FolderInfo* folder(int32_t id) const;
 };
 
-// Standard output of a command.
-std::string run_command(const std::string& command);
 // "/docs/" -> "C:\docs\".
 std::string windows_path(const std::string& truth_path);
 

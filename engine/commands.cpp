@@ -46,6 +46,7 @@ void start_undelete(AppState& state) {
 }
 
 void start_wipe(AppState& state) {
+  // Kept on purpose: the question comes first, also when the answer only stops a running wipe.
   if (!state.host.ask_yes_no(state.text(kTextWipeQuestion))) return;
   run_busy(state, BusyAction::Wipe, disable_all_w, enable_all_w, [&] { run_wipe(state); });
 }

@@ -44,7 +44,7 @@ uint64_t FatVolume::ClusterCount() const {
 
 int FatVolume::FatEntryWidth() const {
   if (IsFat32()) return 32;
-  return ClusterCount() < 4087 ? 12 : 16;
+  return ClusterCount() < 4087 ? 12 : 16;  // kept on purpose: 4087, not the 4085 the probe uses
 }
 
 int64_t FatVolume::DataStartSector() const {

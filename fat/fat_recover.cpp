@@ -10,7 +10,8 @@
 namespace vestrel {
 
 // A deleted file's chain is gone, so its data is taken from the first cluster on, then from each next
-// cluster that the FAT shows free, until Size bytes are written.
+// cluster that the FAT shows free, until Size bytes are written (kept on purpose: the FAT of a
+// deleted file is never trusted, even where it still looks intact).
 int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;

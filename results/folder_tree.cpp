@@ -130,6 +130,7 @@ void set_folder_filter(ResultsState& state, int32_t folder_id, char letter, uint
     }
     state.Visible.push_back(static_cast<int32_t>(i));
   }
+  // Kept on purpose: the count shown is every record of the scan less the wiped ones, whatever the view.
   state.host.set_file_count_text(state.text(kTextFilesCount) +
                                  std::to_string(static_cast<int64_t>(state.Files.size()) - state.WipedCount));
 }

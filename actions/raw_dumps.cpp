@@ -1,54 +1,46 @@
 #include "actions/raw_dumps.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "volume/output_file.h"
 
 namespace vestrel {
 
 namespace {
 
 // Writes the dump to the path the user chose, replacing a file there: the save dialog asked.
-bool save_dump(AppState& state, const std::string& path, const uint8_t* data, size_t count) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  bool ok = fd >= 0 && ::write(fd, data, count) == static_cast<ssize_t>(count);
-  int error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) out_text(state.host, state.text(72) + path + ": " + std::strerror(error), MessageKind::Error, true);
-  return ok;
+bool save_dump(VolumeJob& job, const std::string& path, const uint8_t* data, size_t count) {
+  std::string error;
+  if (replace_file(path, data, count, error)) return true;
+  out_text(job.host, job.text(kTextError) + path + ": " + error, MessageKind::Error, true);
+  job.Outcomes.Files.push_back({-1, 0, FileOutcome::NotWritten, 0, path});
+  return false;
 }
 
 }  // namespace
 
-void read_first_sector(AppState& state, const DriveInfo& drive, SectorDump& buffer) {
-  state.host.pump_messages();
-  auto current = state.open_buffer(drive, state.BufferSectors);
+void read_first_sector(VolumeJob& job, const DriveInfo& drive, SectorDump& buffer) {
+  job.host.pump_messages();
+  auto current = job.open_buffer(drive, job.BufferSectors);
   if (current->InitError == 0) current->ReadBytes(kSectorBytes, buffer.data(), 0);
 }
 
-void ReadMFTClick(AppState& state) {
-  for (const FileInfo& record : state.Files) {
+void dump_mft_records(VolumeJob& job) {
+  for (const FileInfo& record : job.Files) {
     if (record.Checked != 1) continue;
     MftRecordDump buffer{};
-    read_mft_record(state, record, buffer);
-    const std::string path = state.host.ask_save_path(std::string(1, record.DriveLetter) + "_mft_" +
+    read_mft_record(job, record, buffer);
+    const std::string path = job.host.ask_save_path(std::string(1, record.DriveLetter) + "_mft_" +
                                                       std::to_string(record.RecordNo) + ".bin");
-    if (!path.empty() && !save_dump(state, path, buffer.data(), buffer.size())) return;
+    if (!path.empty() && !save_dump(job, path, buffer.data(), buffer.size())) return;
   }
 }
 
-void Read1stSectorClick(AppState& state) {
-  for (const DriveInfo& drive : state.Drives) {
+void dump_first_sectors(VolumeJob& job, const std::vector<DriveInfo>& drives) {
+  for (const DriveInfo& drive : drives) {
     if (drive.Selected != 1) continue;
     SectorDump buffer{};
-    read_first_sector(state, drive, buffer);
-    const std::string path = state.host.ask_save_path(std::string(1, drive.Letter) + "_sector0.bin");
-    if (!path.empty() && !save_dump(state, path, buffer.data(), buffer.size())) return;
+    read_first_sector(job, drive, buffer);
+    const std::string path = job.host.ask_save_path(std::string(1, drive.Letter) + "_sector0.bin");
+    if (!path.empty() && !save_dump(job, path, buffer.data(), buffer.size())) return;
   }
 }
 

@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 
-#include "app/app_state.h"
+#include <vector>
+
 #include "ntfs/ntfs_unit.h"
+#include "store/volume_job.h"
 
 namespace vestrel {
 
@@ -12,16 +14,16 @@ using MftRecordDump = std::array<uint8_t, kMftDumpBytes>;
 using SectorDump = std::array<uint8_t, kSectorBytes>;
 
 // The record's MFT record as stored on its volume, through the NTFS reader; untouched for a FAT record.
-inline void read_mft_record(AppState& state, const FileInfo& record, MftRecordDump& buffer) {
-  read_mft_record(state, record, buffer.data());
+inline void read_mft_record(VolumeJob& job, const FileInfo& record, MftRecordDump& buffer) {
+  read_mft_record(job, record, buffer.data());
 }
 
 // Sector 0 of the drive; left as it is when the volume cannot be opened.
-void read_first_sector(AppState& state, const DriveInfo& drive, SectorDump& buffer);
+void read_first_sector(VolumeJob& job, const DriveInfo& drive, SectorDump& buffer);
 
-// "Read selected MFT": one save question per ticked record, in store order.
-void ReadMFTClick(AppState& state);
-// "Read 1st Sector": one save question per ticked drive of the drive table, in table order.
-void Read1stSectorClick(AppState& state);
+// One save question per ticked record, in store order, and its MFT record written where the user chose.
+void dump_mft_records(VolumeJob& job);
+// One save question per ticked drive of drives, in table order, and its sector 0 written there.
+void dump_first_sectors(VolumeJob& job, const std::vector<DriveInfo>& drives);
 
 }  // namespace vestrel

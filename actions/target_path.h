@@ -3,7 +3,7 @@
 // read from the disk hold.
 #include <string>
 
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 

@@ -1,13 +1,15 @@
 #pragma once
-// Start Undelete: writes every ticked found file into the target folder.
-#include "app/app_state.h"
+// Undelete: writes every ticked found file into the target folder.
+#include "actions/action_state.h"
 
 namespace vestrel {
 
-// Start Undelete (also the list menu's Undelete Selected); while an undelete runs it asks it to stop.
-void UndeleteAdvToolButtonClick(AppState& state);
+// Writes every ticked record of the store into the target folder, asking first when that folder lies
+// on a device the records are read from; clears the tick of each record written in full.
+void run_undelete(ActionState& state);
 
-// Writes one record below the target folder, creating its former folders when keep_folders is set.
-int undelete_file(AppState& state, FileInfo& record, bool keep_folders);
+// Writes one record below the target folder, creating its former folders when keep_folders is set:
+// 1 when it was written in full, else 0 (logged and recorded).
+int undelete_file(ActionState& state, FileInfo& record, bool keep_folders);
 
 }  // namespace vestrel

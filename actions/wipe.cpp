@@ -1,34 +1,26 @@
 #include "actions/wipe.h"
 
-#include "app/busy_states.h"
-#include "fat/fat_unit.h"
-#include "ntfs/ntfs_unit.h"
+#include "actions/file_system_readers.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
 
 namespace vestrel {
 
-int wipe_file(AppState& state, FileInfo& record) {
-  if (record.FileSystem == "FAT32" || record.FileSystem == "FAT") return WipeFatFile(state, record);
-  if (record.FileSystem == "NTFS") return wipe_ntfs_record(state, record);
-  return 0;
+int wipe_file(ActionState& state, FileInfo& record) {
+  const FileSystemReader* reader = reader_for(record.FileSystem);
+  const int wiped = reader ? reader->Wipe(state, record) : 0;
+  state.record_outcome(record, wiped > 0 ? FileOutcome::Wiped : FileOutcome::WipeRefused);
+  return wiped;
 }
 
-void WipeAdvToolButtonClick(AppState& state) {
-  if (!state.host.ask_yes_no(state.text(57))) return;
-  if (state.Controls.Running == BusyAction::Wipe) {
-    state.StopRequested = true;
-    return;
-  }
-  if (state.Controls.Running != BusyAction::None) return;
-
-  disable_all_w(state);
+void run_wipe(ActionState& state) {
+  state.Outcomes.Files.clear();
   state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = static_cast<int64_t>(state.SelectedFiles.size());
   state.WorkDone = 0;
 
   if (state.WorkTotal <= 0) {
-    out_text(state.host, state.text(60), MessageKind::Error, true);
+    out_text(state.host, state.text(kTextNoFilesToWipe), MessageKind::Error, true);
   } else {
     state.host.set_progress_position(0);
     state.host.set_progress_max(state.WorkTotal);
@@ -47,11 +39,10 @@ void WipeAdvToolButtonClick(AppState& state) {
       ++state.WipedCount;
     }
     state.host.set_progress_position(state.WorkTotal);
-    out_text(state.host, state.StopRequested ? state.text(58) : state.text(59), MessageKind::Information);
+    out_text(state.host, state.StopRequested ? state.text(kTextWipeInterrupted) : state.text(kTextEndWipe), MessageKind::Information);
   }
   rebuild_view(state);
   draw_types(state);
-  enable_all_w(state);
 }
 
 }  // namespace vestrel

@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vestrel {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
 #include "results/results_list.h"

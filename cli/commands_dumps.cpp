@@ -2,7 +2,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "actions/output_file.h"
+#include "engine/commands.h"
+#include "volume/output_file.h"
 #include "actions/raw_dumps.h"
 #include "cli/commands.h"
 #include "cli/common_options.h"
@@ -29,8 +30,10 @@ void save_dump(Session& session, const std::string& folder, const std::string& n
   AppState& state = session.state();
   if (out.create(path, error) && out.write(data, count, error) && out.close(error))
     out_text(state.host, " Saved " + path);
-  else
-    out_text(state.host, state.text(72) + path + ": " + error);
+  else {
+    out_text(state.host, state.text(kTextError) + path + ": " + error);
+    state.Outcomes.Files.push_back({-1, 0, FileOutcome::NotWritten, 0, path});
+  }
 }
 
 int run_dump_mft(const DumpOptions& o) {

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "engine/commands.h"
 #include "actions/undelete.h"
 #include "cli/commands.h"
 #include "cli/common_options.h"
@@ -24,7 +25,7 @@ int run_undelete(const UndeleteOptions& o) {
   select_files(state, make_selection(o.Select));
   state.TargetFolder = o.Common.OutDir;
   state.KeepFolders = o.KeepFolders;
-  UndeleteAdvToolButtonClick(state);
+  start_undelete(state);
   session.host().end_progress();
   return session.finish_code();
 }

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <memory>
 
+#include "engine/commands.h"
 #include "actions/wipe.h"
 #include "cli/commands.h"
 #include "cli/common_options.h"
@@ -27,7 +28,7 @@ int run_wipe(const WipeOptions& o) {
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
-  WipeAdvToolButtonClick(state);
+  start_wipe(state);
   session.host().end_progress();
   return session.finish_code();
 }

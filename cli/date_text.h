@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel::cli {
 

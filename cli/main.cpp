@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   using namespace vestrel::cli;
   // Folder and type trees sort their node texts in the user's collation order, as the window does.
   std::setlocale(LC_COLLATE, "");
-  CLI::App app{"Vestrel: finds and recovers deleted files on FAT12, FAT16, FAT32 and NTFS volumes.", "vestrel-cli"};
+  CLI::App app{"Vestrel: finds and recovers deleted files on FAT12, FAT16, FAT32, exFAT and NTFS volumes.", "vestrel-cli"};
   app.set_version_flag("--version", std::string("vestrel-cli ") + VESTREL_VERSION);
   app.require_subcommand(1);
   app.footer(

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel::cli {
 

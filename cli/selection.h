@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 
 namespace vestrel::cli {
 

@@ -1,9 +1,10 @@
+#include "engine/commands.h"
 #include "cli/session.h"
 
 #include <cstring>
 #include <iostream>
 
-#include "app/scan_driver.h"
+#include "engine/scan_driver.h"
 #include "cli/exit_codes.h"
 
 namespace vestrel::cli {
@@ -14,8 +15,8 @@ Session::Session(std::vector<std::string> sources, HostOptions options)
   state_.LanguageBase = kEnglishBase;
   state_.ImagePaths = sources_;
   state_.ListSystemDevices = sources_.empty();
-  // Drive errors and files that could not be written; "nothing to undelete/wipe" is no failure.
-  host_.watch_failures({state_.text(41), state_.text(72)}, {state_.text(55), state_.text(60)});
+  // Drive errors and files that could not be written; "nothing to undelete/wipe" is no problem.
+  host_.show_problems({state_.text(kTextDriveError), state_.text(kTextError)}, {state_.text(kTextNoFilesToUndelete), state_.text(kTextNoFilesToWipe)});
 }
 
 bool Session::check_sources() {
@@ -40,7 +41,7 @@ void Session::list_drives() { draw_drives(state_); }
 void Session::scan() {
   select_all_drives(state_);
   state_.PausePerDrive = false;  // the pause lets a window repaint; a terminal has nothing to repaint
-  StartAdvToolButtonClick(state_);
+  start_scan(state_);
   host_.end_progress();
 }
 

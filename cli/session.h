@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "cli/terminal_host.h"
 
 namespace vestrel::cli {
@@ -21,8 +21,8 @@ class Session {
   // check_sources, list_drives and scan: kExitDone, or kExitUsage / kExitStopped when the command ends here.
   int open_and_scan();
 
-  // Whether the engine reported a drive it could not scan or read, or a file it could not write.
-  bool had_failures() const { return host_.failures() > 0; }
+  // Whether a drive could not be scanned in full, or a file could not be written, wiped or saved.
+  bool had_failures() const { return state_.Outcomes.any_failure(); }
 
   // The exit code of a command that ran to its end: stopped, partly done or done.
   int finish_code(bool output_ok = true) const;

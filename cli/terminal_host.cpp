@@ -34,10 +34,9 @@ TerminalHost::TerminalHost(HostOptions options) : options_(options) {
 void TerminalHost::append_log(const std::string& line) {
   bool error = error_pending_;
   error_pending_ = false;
-  bool failure = std::any_of(failure_prefixes_.begin(), failure_prefixes_.end(),
+  bool flagged = std::any_of(problem_prefixes_.begin(), problem_prefixes_.end(),
                              [&](const std::string& p) { return line.compare(0, p.size(), p) == 0; });
-  bool problem = (error || failure) && std::find(ignored_.begin(), ignored_.end(), line) == ignored_.end();
-  if (problem) ++failures_;
+  bool problem = (error || flagged) && std::find(ignored_.begin(), ignored_.end(), line) == ignored_.end();
   if (options_.Quiet && !problem) return;
   if (bar_) bar_->clear();
   // The engine's log lines begin with a space, as the window's log shows them.
@@ -75,8 +74,8 @@ void TerminalHost::pump_messages() {
   if (bar_) bar_->tick();
 }
 
-void TerminalHost::watch_failures(std::vector<std::string> failure_prefixes, std::vector<std::string> ignored) {
-  failure_prefixes_ = std::move(failure_prefixes);
+void TerminalHost::show_problems(std::vector<std::string> problem_prefixes, std::vector<std::string> ignored) {
+  problem_prefixes_ = std::move(problem_prefixes);
   ignored_ = std::move(ignored);
 }
 

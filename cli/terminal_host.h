@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
+#include "base/host.h"
 #include "cli/progress_bar.h"
 
 namespace vestrel::cli {
@@ -35,10 +35,9 @@ class TerminalHost : public Host {
   void set_progress_position(int64_t position) override;
   void pump_messages() override;
 
-  // Counts the problems the engine reports: error boxes, and log lines that begin with one of
-  // failure_prefixes. Texts in ignored (reports that there was nothing to do) are no problem.
-  void watch_failures(std::vector<std::string> failure_prefixes, std::vector<std::string> ignored);
-  int64_t failures() const { return failures_; }
+  // The lines that --quiet still shows: those after an error box, and those that begin with one of
+  // problem_prefixes, except the texts in ignored (reports that there was nothing to do).
+  void show_problems(std::vector<std::string> problem_prefixes, std::vector<std::string> ignored);
 
   // Takes the progress bar off the screen at the end of a step.
   void end_progress();
@@ -48,9 +47,8 @@ class TerminalHost : public Host {
   std::unique_ptr<ProgressBar> bar_;  // only when stderr is a terminal and not quiet
   std::atomic<bool>* stop_ = nullptr;
   bool error_pending_ = false;
-  std::vector<std::string> failure_prefixes_;
+  std::vector<std::string> problem_prefixes_;
   std::vector<std::string> ignored_;
-  int64_t failures_ = 0;
 };
 
 // Installs the Ctrl+C handler; a second Ctrl+C ends the program at once.

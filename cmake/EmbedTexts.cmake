@@ -1,4 +1,4 @@
-# Compiles the interface text files (app/texts/<code>.tsv: "N<TAB>text" per line) into a C++ table.
+# Compiles the interface text files (base/texts/<code>.tsv: "N<TAB>text" per line) into a C++ table.
 function(vestrel_embed_texts texts_dir out_file)
   file(GLOB tsv_files CONFIGURE_DEPENDS ${texts_dir}/*.tsv)
   add_custom_command(

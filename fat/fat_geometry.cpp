@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "base/little_endian.h"
+
 namespace vestrel {
 
 bool FatVolume::Open(Access access) {
-  CurrentBuffer = state_.open_buffer(drive_, state_.BufferSectors, access);
+  CurrentBuffer = job_.open_buffer(drive_, job_.BufferSectors, access);
   if (CurrentBuffer->InitError != 0) {
     CurrentBuffer.reset();
     return false;
   }
   CurrentBuffer->ReadBytes(sizeof BootSector, BootSector, 0);
   if (BytesPerSector() == 0) {
-    out_text(state_.host, " Bytes Per Sector - Zero", MessageKind::Error);
+    out_text(job_.host, " Bytes Per Sector - Zero", MessageKind::Error);
     CurrentBuffer.reset();
     return false;
   }
@@ -29,11 +31,11 @@ bool FatVolume::Open(Access access) {
   return true;
 }
 
-uint32_t FatVolume::BytesPerSector() const { return fat_u16(BootSector + 11); }
-uint32_t FatVolume::ReservedSectors() const { return fat_u16(BootSector + 14); }
-uint32_t FatVolume::RootEntries() const { return fat_u16(BootSector + 17); }
-uint32_t FatVolume::SectorsPerFat() const { return IsFat32() ? fat_u32(BootSector + 36) : fat_u16(BootSector + 22); }
-uint32_t FatVolume::RootCluster() const { return fat_u32(BootSector + 44); }
+uint32_t FatVolume::BytesPerSector() const { return le16(BootSector + 11); }
+uint32_t FatVolume::ReservedSectors() const { return le16(BootSector + 14); }
+uint32_t FatVolume::RootEntries() const { return le16(BootSector + 17); }
+uint32_t FatVolume::SectorsPerFat() const { return IsFat32() ? le32(BootSector + 36) : le16(BootSector + 22); }
+uint32_t FatVolume::RootCluster() const { return le32(BootSector + 44); }
 
 uint64_t FatVolume::ClusterCount() const {
   if (SectorsPerCluster() == 0 || BytesPerSector() == 0) return 0;
@@ -42,7 +44,7 @@ uint64_t FatVolume::ClusterCount() const {
 
 int FatVolume::FatEntryWidth() const {
   if (IsFat32()) return 32;
-  return ClusterCount() < 4087 ? 12 : 16;
+  return ClusterCount() < 4087 ? 12 : 16;  // kept on purpose: 4087, not the 4085 the probe uses
 }
 
 int64_t FatVolume::DataStartSector() const {
@@ -74,7 +76,7 @@ uint32_t FatVolume::ReadFatEntry(TBuffer& reader, uint64_t cluster) {
   if (cluster > last_cluster_ || position + 4 > volume_bytes_) return mask;
   uint8_t bytes[4] = {};
   reader.ReadBytes(4, bytes, position);
-  uint32_t value = fat_u32(bytes);
+  uint32_t value = le32(bytes);
   if ((cluster * w) % 8 != 0) value >>= 4;
   return value & mask;
 }

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 
 namespace vestrel {
 
 class FatVolume {
  public:
-  FatVolume(AppState& state, DriveInfo& drive) : state_(state), drive_(drive) {}
+  FatVolume(VolumeJob& job, DriveInfo& drive) : job_(job), drive_(drive) {}
 
   // Opening steps: CurrentBuffer on the drive and BootSector read from it. False when the volume
   // cannot be read or its geometry would divide by zero (logged).
@@ -50,7 +50,7 @@ class FatVolume {
 
   int CheckRecoveryQuality(uint32_t first_cluster, int64_t size);
 
-  AppState& state() { return state_; }
+  VolumeJob& job() { return job_; }
   DriveInfo& drive() { return drive_; }
 
   std::unique_ptr<TBuffer> CurrentBuffer;
@@ -59,13 +59,10 @@ class FatVolume {
   uint8_t BootSector[512] = {};
 
  private:
-  AppState& state_;
+  VolumeJob& job_;
   DriveInfo& drive_;
   int64_t volume_bytes_ = 0;
   uint32_t last_cluster_ = 0;
 };
-
-inline uint32_t fat_u16(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
-inline uint32_t fat_u32(const uint8_t* p) { return fat_u16(p) | (fat_u16(p + 2) << 16); }
 
 }  // namespace vestrel

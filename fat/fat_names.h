@@ -4,13 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "results/found_files.h"
+#include "store/dos_entries.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 
-// A FAT date and time word pair as a date-time; 0 when the date is missing or impossible.
-DateTime DecodeFatDateTime(uint16_t date, uint16_t time);
-bool IsValidEntryName(std::string_view name);
 bool AcceptAttributes(uint8_t attributes);
 
 // A name field up to its first zero byte, without leading and trailing bytes of code 0x20 and below.

@@ -2,34 +2,30 @@
 #include <filesystem>
 #include <vector>
 
-#include "actions/output_file.h"
-#include "actions/recovery_report.h"
+#include "volume/output_file.h"
+#include "store/recovery_report.h"
 #include "fat/fat_geometry.h"
 #include "fat/fat_unit.h"
 
 namespace vestrel {
 
 // A deleted file's chain is gone, so its data is taken from the first cluster on, then from each next
-// cluster that the FAT shows free, until Size bytes are written.
-int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_path) {
+// cluster that the FAT shows free, until Size bytes are written (kept on purpose: the FAT of a
+// deleted file is never trusted, even where it still looks intact).
+int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
-  if (!out.create(target_path, error)) {
-    std::error_code ec;
-    const std::string full = std::filesystem::absolute(target_path, ec).lexically_normal().string();
-    out_text(state.host, state.text(72) + "Cannot create file \"" + full + "\". " + error);
-    return 0;
-  }
+  if (!create_recovery_target(job, record, out, target_path)) return 0;
   RecoveryResult result;
   result.Size = record.Size;
-  FatVolume vol(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
+  FatVolume vol(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
   if (!vol.Open()) {
     out.close(error);
     result.Problem = "The volume could not be read.";
-    report_recovery(state, target_path, result);
+    report_recovery(job, record, target_path, result);
     return 0;
   }
-  vol.ProbeBuffer = state.open_buffer(vol.drive(), state.SmallBufferSectors);
+  vol.ProbeBuffer = job.open_buffer(vol.drive(), job.SmallBufferSectors);
 
   uint32_t c = static_cast<uint32_t>(record.FirstCluster);
   int64_t counter = 0;
@@ -40,7 +36,7 @@ int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_
   // Nothing outside the data area is taken, not even as the first cluster.
   if (!vol.IsDataCluster(c)) result.Problem = "Its first cluster " + std::to_string(c) + " lies outside the data area.";
   while (vol.IsDataCluster(c)) {
-    state.pump();
+    job.pump();
     if (vol.CurrentBuffer->ReadBytes(static_cast<uint32_t>(cluster.size()), cluster.data(), vol.ClusterOffset(c)) !=
         int64_t(cluster.size())) {
       result.Problem = "Cluster " + std::to_string(c) + " could not be read.";
@@ -52,10 +48,10 @@ int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_
       write_failed = true;
       break;
     }
-    state.WorkDone += chunk;
-    if (counter % 500 == 0 && state.WorkTotal > 0)
-      state.host.set_progress_position(
-          int64_t(std::nearbyint(double(state.WorkDone) / double(state.WorkTotal) * 100)));
+    job.WorkDone += chunk;
+    if (counter % 500 == 0 && job.WorkTotal > 0)
+      job.host.set_progress_position(
+          int64_t(std::nearbyint(double(job.WorkDone) / double(job.WorkTotal) * 100)));
     result.Written += chunk;
     // Once no free cluster lies past c, none lies past any later cluster: the table is not searched
     // again (on a full volume that search made the recovery quadratic in its cluster count).
@@ -65,7 +61,7 @@ int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_
       next = c < vol.LastCluster() ? c + 1 : 0;
     }
     ++counter;
-    if (result.Written >= record.Size || state.StopRequested) break;
+    if (result.Written >= record.Size || job.StopRequested) break;
     if (next < 2) {
       // The last cluster that the device holds can lie below the last one the volume claims.
       result.Problem = uint64_t{c} <= vol.ClusterCount()
@@ -83,7 +79,7 @@ int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_
     if (!ec) result.Written = int64_t(stored);
   }
 
-  const bool complete = report_recovery(state, target_path, result);
+  const bool complete = report_recovery(job, record, target_path, result);
   vol.ProbeBuffer.reset();
   vol.CurrentBuffer.reset();
   return complete ? 1 : 0;

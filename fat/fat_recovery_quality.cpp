@@ -7,12 +7,12 @@ namespace vestrel {
 // The share of the clusters after first_cluster that are still free, assuming the file was stored in one run.
 int FatVolume::CheckRecoveryQuality(uint32_t first_cluster, int64_t size) {
   if (BytesPerSector() == 0) {
-    out_text(state_.host, "Division by Zero - CheckRecoveryQuality - 1", MessageKind::Error);
+    out_text(job_.host, "Division by Zero - CheckRecoveryQuality - 1", MessageKind::Error);
     return 0;
   }
   const double cluster_bytes = double(SectorsPerCluster()) * BytesPerSector();
   if (!(cluster_bytes > 0)) {
-    out_text(state_.host, "Division by Zero - CheckRecoveryQuality - 2", MessageKind::Error);
+    out_text(job_.host, "Division by Zero - CheckRecoveryQuality - 2", MessageKind::Error);
     return 0;
   }
   const double n = std::trunc(double(size) / cluster_bytes) + 1;

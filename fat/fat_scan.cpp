@@ -4,19 +4,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "fat/fat_dir_entry.h"
 #include "fat/fat_geometry.h"
 #include "fat/fat_names.h"
 #include "fat/fat_unit.h"
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vestrel {
 
 namespace {
 
-constexpr uint8_t kLongNameEntry = 0x0F;
-constexpr uint8_t kDirectory = 0x10;
-constexpr uint8_t kVolumeLabel = 0x08;
-constexpr uint8_t kDeletedMark = 0xE5;
 constexpr int kMaxPathFolders = 20;
 // A FAT directory holds at most 65536 entries; a longer chain loops.
 constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
@@ -26,7 +23,7 @@ constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
 std::u16string LongNameUnits(const uint8_t* e) {
   static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
   std::u16string units;
-  for (int at : offsets) units += static_cast<char16_t>(fat_u16(e + at));
+  for (int at : offsets) units += static_cast<char16_t>(le16(e + at));
   return units;
 }
 
@@ -35,10 +32,8 @@ std::u16string LongNameUnits(const uint8_t* e) {
 bool IsShortEntryPlausible(const uint8_t* e, uint64_t volume_bytes) {
   for (int i = e[0] == 0x05 ? 1 : 0; i < 11; ++i)
     if (e[i] < 0x20) return false;
-  return fat_u32(e + 28) <= volume_bytes;
+  return EntrySize(e) <= volume_bytes;
 }
-
-uint32_t EntryFirstCluster(const uint8_t* e) { return (fat_u16(e + 20) << 16) | fat_u16(e + 26); }
 
 // One directory whose walk is in progress.
 struct DirWalk {
@@ -72,7 +67,7 @@ struct EntryName {
 
 class FatScan {
  public:
-  explicit FatScan(AppState& state) : state_(state), vol_(state, state.current_drive()) {}
+  explicit FatScan(VolumeJob& job) : job_(job), vol_(job, job.current_drive()) {}
   int Run();
 
  private:
@@ -89,7 +84,7 @@ class FatScan {
   void AddDriveFolder(const FolderInfo& folder);
   std::string BuildFolderPath(int32_t folder_id);
 
-  AppState& state_;
+  VolumeJob& job_;
   FatVolume vol_;
   std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
   std::vector<FolderInfo> ScanFolders;
@@ -103,13 +98,13 @@ class FatScan {
 int FatScan::Run() {
   if (!vol_.Open()) return 0;
   DriveInfo& drive = vol_.drive();
-  vol_.ChainBuffer = state_.open_buffer(drive, state_.BufferSectors);
-  vol_.ProbeBuffer = state_.open_buffer(drive, state_.BufferSectors);
+  vol_.ChainBuffer = job_.open_buffer(drive, job_.BufferSectors);
+  vol_.ProbeBuffer = job_.open_buffer(drive, job_.BufferSectors);
   for (size_t i = 0; i < drive.Folders.size(); ++i) drive_folder_index_.emplace(drive.Folders[i].Id, i);
 
   UsedBytes = drive.TotalBytes - drive.FreeBytes;
-  state_.host.set_progress_position(0);
-  state_.host.set_progress_max(100);
+  job_.host.set_progress_position(0);
+  job_.host.set_progress_max(100);
 
   const std::string root_name = std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":";
   ScanFatDirectory(vol_.IsFat32() ? vol_.RootCluster() : 0, root_name, false, 4);
@@ -125,7 +120,7 @@ int FatScan::Run() {
     if (!go_on) walks_.pop_back();
   }
 
-  state_.host.set_progress_position(100);
+  job_.host.set_progress_position(100);
   vol_.ChainBuffer.reset();
   vol_.ProbeBuffer.reset();
   vol_.CurrentBuffer.reset();
@@ -169,7 +164,7 @@ std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
   while (!w.root_used_up && !(!w.root_area && vol_.IsChainEnd(w.cur))) {
     const bool whole = ReadEntry(w, f);
     std::memcpy(e, f, 32);
-    if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || f[11] != kLongNameEntry) break;
+    if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || !IsLongNameEntry(f)) break;
     units = LongNameUnits(f) + units;
   }
   units = units.substr(0, units.find(u'\0'));
@@ -200,7 +195,7 @@ bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
     while (w.root_area ? !w.root_used_up : !vol_.IsChainEnd(w.cur)) {
       ReadEntry(w, e);
       if (e[0] == 0) break;
-      if (e[0] != kDeletedMark && e[11] != kLongNameEntry && (e[11] & kDirectory))
+      if (!IsDeletedEntry(e) && !IsLongNameEntry(e) && (EntryAttributes(e) & kDirectory))
         parent.live_subdirs.insert(EntryFirstCluster(e));
     }
   }
@@ -208,7 +203,7 @@ bool FatScan::StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster) {
 }
 
 bool FatScan::Step(size_t index) {
-  state_.pump();
+  job_.pump();
   DirWalk& w = walks_[index];
   uint8_t e[32];
   const uint32_t entry_cluster = w.root_area ? 0 : w.cur;
@@ -216,7 +211,7 @@ bool FatScan::Step(size_t index) {
   ReadEntry(w, e);
 
   EntryName name;
-  if (e[11] == kLongNameEntry) {
+  if (IsLongNameEntry(e)) {
     name.text = GatherLongName(w, e);
     name.is_long = true;
   } else {
@@ -224,12 +219,12 @@ bool FatScan::Step(size_t index) {
   }
   while (!name.text.empty() && name.text.back() == '?') name.text.pop_back();
 
-  const uint8_t attr = e[11];
+  const uint8_t attr = EntryAttributes(e);
   const bool valid = IsValidEntryName(name.text) && AcceptAttributes(attr) &&
                      IsShortEntryPlausible(e, uint64_t(vol_.drive().TotalBytes));
   if (valid) {
     if ((attr & kDirectory) && !(attr & kVolumeLabel) && e[0] != '.') {
-      const bool deleted_dir = e[0] == kDeletedMark || w.deleted;
+      const bool deleted_dir = IsDeletedEntry(e) || w.deleted;
       const uint32_t first_cluster = EntryFirstCluster(e);
       if (!deleted_dir || StillHoldsDeletedFolder(w, first_cluster)) {
         w.resume = true;
@@ -237,22 +232,22 @@ bool FatScan::Step(size_t index) {
         return true;  // w may have moved; the step ends when this walk is on top again
       }
     }
-    if (attr != kLongNameEntry && !(attr & kDirectory) && e[0] != kDeletedMark && !w.deleted) {
-      ScannedBytes += fat_u32(e + 28);
+    if (attr != kLongNameEntry && !(attr & kDirectory) && !IsDeletedEntry(e) && !w.deleted) {
+      ScannedBytes += EntrySize(e);
       ++ScannedFiles;
     }
   }
   const bool go_on = FinishStep(w, valid, name.text.empty());
-  if (valid && !(attr & (kDirectory | kVolumeLabel)) && fat_u32(e + 28) != 0 && (e[0] == kDeletedMark || w.deleted))
+  if (valid && !(attr & (kDirectory | kVolumeLabel)) && EntrySize(e) != 0 && (IsDeletedEntry(e) || w.deleted))
     AddRecord(w, e, name.shown(1), entry_cluster, entry_offset);
   return go_on;
 }
 
 bool FatScan::FinishStep(DirWalk& w, bool valid, bool name_empty) {
   if (valid && ScannedFiles % 100 == 0 && ScannedBytes > 0)
-    state_.host.set_progress_position(
+    job_.host.set_progress_position(
         UsedBytes > 0 ? int64_t(std::nearbyint(double(ScannedBytes) / double(UsedBytes) * 100)) : 0);
-  if (name_empty || state_.StopRequested || w.root_used_up) return false;
+  if (name_empty || job_.StopRequested || w.root_used_up) return false;
   return w.root_area || !vol_.IsChainEnd(w.cur);
 }
 
@@ -260,23 +255,23 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
                         uint32_t entry_offset) {
   const DriveInfo& drive = vol_.drive();
   FileInfo r;
-  r.DriveIndex = state_.CurrentDriveIndex;
+  r.DriveIndex = job_.CurrentDriveIndex;
   r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
   r.DriveLetter = drive.Letter;
-  r.RecordNo = static_cast<int32_t>(state_.Files.size());
+  r.RecordNo = static_cast<int32_t>(job_.Files.size());
   const uint32_t first_cluster = EntryFirstCluster(e);
   r.FirstCluster = first_cluster;
-  r.Size = fat_u32(e + 28);
+  r.Size = EntrySize(e);
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));
-  r.Modified = DecodeFatDateTime(static_cast<uint16_t>(fat_u16(e + 24)), static_cast<uint16_t>(fat_u16(e + 22)));
-  r.Created = DecodeFatDateTime(static_cast<uint16_t>(fat_u16(e + 16)), static_cast<uint16_t>(fat_u16(e + 14)));
+  r.Modified = DecodeFatDateTime(EntryModifiedDate(e), EntryModifiedTime(e));
+  r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e));
   r.Name = cut_text(name);
   r.Path = cut_text(BuildFolderPath(w.folder_id));
   r.ParentRecord = static_cast<uint32_t>(w.folder_id);
   r.EntryCluster = entry_cluster;
   r.EntryOffset = static_cast<int32_t>(entry_offset);
-  append_file(state_.Files, std::move(r));
-  state_.host.set_file_count_text(state_.text(9) + std::to_string(state_.Files.size()));
+  append_file(job_.Files, std::move(r));
+  job_.host.set_file_count_text(job_.text(kTextFilesCount) + std::to_string(job_.Files.size()));
 }
 
 int32_t FatScan::AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted) {
@@ -327,8 +322,8 @@ std::string FatScan::BuildFolderPath(int32_t folder_id) {
 
 }  // namespace
 
-int ScanFatVolume(AppState& state) {
-  FatScan scan(state);
+int ScanFatVolume(VolumeJob& job) {
+  FatScan scan(job);
   return scan.Run();
 }
 

@@ -2,15 +2,15 @@
 // The FAT reader: deleted-entry scan, recovery and wipe of FAT12, FAT16 and FAT32 volumes.
 #include <string>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 
 namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume was opened and walked (also when stopped), else 0.
-int ScanFatVolume(AppState& state);
+int ScanFatVolume(VolumeJob& job);
 // Writes the record's content to target_path, a new file.
-int RecoverFatFile(AppState& state, FileInfo& record, const std::string& target_path);
+int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.
-int WipeFatFile(AppState& state, FileInfo& record);
+int WipeFatFile(VolumeJob& job, FileInfo& record);
 
 }  // namespace vestrel

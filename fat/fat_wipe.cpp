@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fat/fat_dir_entry.h"
 #include "fat/fat_geometry.h"
 #include "fat/fat_unit.h"
 
@@ -11,8 +12,6 @@ namespace vestrel {
 
 namespace {
 
-constexpr uint8_t kLongNameEntry = 0x0F;
-constexpr uint8_t kDeletedMark = 0xE5;
 // More long-name entries than a name can have: the directory is not what the scan saw.
 constexpr size_t kMaxSetEntries = 64;
 
@@ -31,16 +30,16 @@ struct Place {
 
 class FatWipe {
  public:
-  FatWipe(AppState& state, FileInfo& record)
-      : state_(state), record_(record), vol_(state, state.ScannedDrives.at(size_t(record.DriveIndex))) {}
+  FatWipe(VolumeJob& job, FileInfo& record)
+      : job_(job), record_(record), vol_(job, job.ScannedDrives.at(size_t(record.DriveIndex))) {}
   int Run();
 
  private:
   size_t BlockOf(uint32_t cluster, uint32_t pos, uint32_t& pos_in_block);
   bool InDeletedFolder();
-  void Log(const std::string& line) { out_text(state_.host, line + record_.Name); }
+  void Log(const std::string& line) { out_text(job_.host, line + record_.Name); }
 
-  AppState& state_;
+  VolumeJob& job_;
   FileInfo& record_;
   FatVolume vol_;
   std::vector<Block> blocks_;
@@ -78,7 +77,7 @@ bool FatWipe::InDeletedFolder() {
 
 int FatWipe::Run() {
   if (!vol_.Open(Access::ReadWrite)) return 0;
-  vol_.ProbeBuffer = state_.open_buffer(vol_.drive(), state_.SmallBufferSectors);
+  vol_.ProbeBuffer = job_.open_buffer(vol_.drive(), job_.SmallBufferSectors);
 
   // Find every entry of the file first; nothing is written unless the whole set checks out.
   uint32_t c = static_cast<uint32_t>(record_.EntryCluster);
@@ -96,14 +95,14 @@ int FatWipe::Run() {
     std::memset(e, 0, sizeof e);
     vol_.CurrentBuffer->ReadBytes(32, e, blocks_[block].offset + in_block);
     // A live entry is never touched, except the live-looking entries of a deleted folder whose cluster is free.
-    const bool deleted_entry = e[0] == kDeletedMark ||
+    const bool deleted_entry = IsDeletedEntry(e) ||
                                (deleted_folder && c != 0 && vol_.ReadFatEntry(*vol_.ProbeBuffer, c) == 0);
     if (!deleted_entry) {
       in_place = false;
       break;
     }
     places.push_back({block, in_block});
-    if (e[11] != kLongNameEntry) break;
+    if (!IsLongNameEntry(e)) break;
     pos += 32;
     if (root_area) {
       if (uint64_t{pos} + 32 > vol_.RootAreaBytes()) partial = true;
@@ -114,8 +113,8 @@ int FatWipe::Run() {
     }
     if (partial) break;
   }
-  const bool same_file = partial || (e[11] != kLongNameEntry && fat_u32(e + 28) == uint64_t(record_.Size) &&
-                                     ((fat_u16(e + 20) << 16) | fat_u16(e + 26)) == uint64_t(record_.FirstCluster));
+  const bool same_file = partial || (!IsLongNameEntry(e) && EntrySize(e) == uint64_t(record_.Size) &&
+                                     EntryFirstCluster(e) == uint64_t(record_.FirstCluster));
   if (!in_place || places.size() > kMaxSetEntries || !same_file) {
     Log(" Wipe refused, the directory changed since the scan: ");
     return 0;
@@ -131,7 +130,7 @@ int FatWipe::Run() {
   for (Block& b : blocks_) {
     b.data.resize(b.bytes);
     if (vol_.CurrentBuffer->ReadBytes(b.bytes, b.data.data(), b.offset) != int64_t{b.bytes}) {
-      Log(state_.text(72) + "nothing was wiped, the folder could not be read: ");
+      Log(job_.text(kTextError) + "nothing was wiped, the folder could not be read: ");
       return 0;
     }
   }
@@ -139,17 +138,17 @@ int FatWipe::Run() {
   for (const Block& b : blocks_) {
     if (vol_.CurrentBuffer->WriteSectors(uint16_t(b.bytes / kSectorBytes), b.data.data(), b.offset / kSectorBytes) !=
         int64_t{b.bytes}) {
-      Log(state_.text(72) + "the wipe could not be written to the volume: ");
+      Log(job_.text(kTextError) + "the wipe could not be written to the volume: ");
       return 0;
     }
   }
 
-  if (state_.StopRequested)
-    Log(state_.text(73));
+  if (job_.StopRequested)
+    Log(job_.text(kTextInterrupted));
   else if (partial)
     Log(" Wiped in part, the long name runs past the end of its folder: ");
   else
-    Log(state_.text(75));
+    Log(job_.text(kTextWiped));
   vol_.ProbeBuffer.reset();
   vol_.CurrentBuffer.reset();
   return 1;
@@ -167,8 +166,8 @@ uint8_t* WipeDirEntry(uint8_t* block, uint32_t position) {
   return e;
 }
 
-int WipeFatFile(AppState& state, FileInfo& record) {
-  FatWipe wipe(state, record);
+int WipeFatFile(VolumeJob& job, FileInfo& record) {
+  FatWipe wipe(job, record);
   return wipe.Run();
 }
 

@@ -4,6 +4,7 @@
 # Targets: fat_volume ntfs_volume lznt1 ntfs_runs version_info (default: all). Default: -t 300.
 # Build and corpora live in build-fuzz/ (git-ignored); crashes are written to build-fuzz/findings/<target>/.
 # VESTREL_FUZZ_TIMEOUT: seconds after which one input counts as a hang (default 1).
+# Exits 1 when a target stopped with a finding.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESTREL_FUZZ_BUILD:-$root/build-fuzz}
@@ -54,6 +55,7 @@ if [ ! -d "$seeds" ]; then
     while read -r b; do printf "\\x$(printf %02x "$b")"; done >"$seeds/version_info/program"
 fi
 
+found=0
 for t in "${targets[@]}"; do
   corpus=$build/corpus/$t findings=$build/findings/$t
   mkdir -p "$corpus" "$findings"
@@ -62,6 +64,7 @@ for t in "${targets[@]}"; do
   echo "== $t ${limit[*]}"
   "$build/fuzz/fuzz_$t" "$corpus" "$seeds/$t" "${limit[@]}" -max_len=$max_len \
     -timeout="${VESTREL_FUZZ_TIMEOUT:-1}" -rss_limit_mb=2048 -artifact_prefix="$findings/" -print_final_stats=1 \
-    >"$build/$t.log" 2>&1 || echo "$t: stopped with a finding, see $build/$t.log"
+    >"$build/$t.log" 2>&1 || { echo "$t: stopped with a finding, see $build/$t.log"; tail -40 "$build/$t.log"; found=1; }
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs" "$build/$t.log" || tail -5 "$build/$t.log"
 done
+exit $found

@@ -1,3 +1,4 @@
+#include "engine/commands.h"
 #include "fuzz/volume_session.h"
 
 #include <stdlib.h>
@@ -9,9 +10,9 @@
 
 #include "actions/raw_dumps.h"
 #include "actions/undelete.h"
-#include "app/app_state.h"
-#include "app/scan_driver.h"
-#include "app/text_table.h"
+#include "engine/app_state.h"
+#include "engine/scan_driver.h"
+#include "base/text_table.h"
 
 namespace vestrel::fuzz {
 
@@ -87,7 +88,7 @@ void run_volume_session(const uint8_t* data, size_t size, Reader reader) {
   st.TargetFolder = target;
   st.KeepFolders = true;
   for (size_t i = 0; i < st.Files.size() && i < kMaxRecovered; ++i) st.Files[i].Checked = 1;
-  UndeleteAdvToolButtonClick(st);
+  start_undelete(st);
   if (reader == Reader::Ntfs) {
     MftRecordDump dump{};
     for (size_t i = 0; i < st.Files.size() && i < kMaxRecovered; ++i) read_mft_record(st, st.Files[i], dump);

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "app/drive_list.h"
-#include "results/ansi_text.h"
+#include "store/drive_info.h"
+#include "base/ansi_text.h"
 
 namespace vestrel {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ntfs/ntfs_volume.h"
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 

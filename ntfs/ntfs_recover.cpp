@@ -5,9 +5,9 @@
 #include <string>
 #include <system_error>
 
-#include "actions/output_file.h"
-#include "actions/recovery_report.h"
-#include "app/app_state.h"
+#include "volume/output_file.h"
+#include "store/recovery_report.h"
+#include "store/volume_job.h"
 #include "ntfs/lznt1.h"
 #include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_runs.h"
@@ -31,8 +31,8 @@ std::string absolute_text(const std::string& path) {
 // cluster that cannot be read or written, keeping what was written before it.
 class NtfsRecovery {
  public:
-  NtfsRecovery(AppState& state, NtfsVolume& volume, OutputFile& out, const std::string& target, int64_t size)
-      : state_(state), volume_(volume), out_(out), target_(target), size_(size) {}
+  NtfsRecovery(VolumeJob& job, NtfsVolume& volume, OutputFile& out, const std::string& target, int64_t size)
+      : job_(job), volume_(volume), out_(out), target_(target), size_(size) {}
 
   void CopyResident(const Attr& d) { write(d.value(), d.value_length(), false); }
 
@@ -96,7 +96,7 @@ class NtfsRecovery {
   }
 
  private:
-  bool going() const { return !state_.StopRequested && written_ < size_ && problem_.empty(); }
+  bool going() const { return !job_.StopRequested && written_ < size_ && problem_.empty(); }
 
   void unreadable(int64_t lcn) {
     const int64_t device = volume_.reader().DeviceBytes();
@@ -124,23 +124,23 @@ class NtfsRecovery {
   // Writes what still fits the file's size; counted as work done when it is part of the runs.
   void write(const uint8_t* data, uint64_t count, bool counted) {
     const uint64_t v = std::min<uint64_t>(count, static_cast<uint64_t>(std::max<int64_t>(size_ - written_, 0)));
-    state_.pump();
+    job_.pump();
     std::string error;
     if (v > 0 && !out_.write(data, v, error)) {
       fail("Cannot write file \"" + absolute_text(target_) + "\". " + error);
       return;
     }
     written_ += static_cast<int64_t>(v);
-    if (counted) state_.WorkDone += static_cast<int64_t>(v);
+    if (counted) job_.WorkDone += static_cast<int64_t>(v);
   }
 
   void progress(int64_t vcn) {
-    if (vcn % 500 != 0 || state_.WorkTotal <= 0) return;
-    state_.host.set_progress_position(
-        static_cast<int64_t>(std::nearbyint(static_cast<double>(state_.WorkDone) / state_.WorkTotal * 100)));
+    if (vcn % 500 != 0 || job_.WorkTotal <= 0) return;
+    job_.host.set_progress_position(
+        static_cast<int64_t>(std::nearbyint(static_cast<double>(job_.WorkDone) / job_.WorkTotal * 100)));
   }
 
-  AppState& state_;
+  VolumeJob& job_;
   NtfsVolume& volume_;
   OutputFile& out_;
   const std::string& target_;
@@ -154,21 +154,18 @@ class NtfsRecovery {
 
 }  // namespace
 
-int RecoverNtfsFile(AppState& state, FileInfo& record, const std::string& target_path) {
+int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
-  if (!out.create(target_path, error)) {
-    out_text(state.host, state.text(72) + "Cannot create file \"" + absolute_text(target_path) + "\". " + error);
-    return 0;
-  }
-  NtfsVolume volume(state.host, state.SmallBufferSectors);
-  NtfsRecovery recovery(state, volume, out, target_path, record.Size);
+  if (!create_recovery_target(job, record, out, target_path)) return 0;
+  NtfsVolume volume(job.host, job.SmallBufferSectors);
+  NtfsRecovery recovery(job, volume, out, target_path, record.Size);
   DataExtents extents;
   std::vector<uint8_t> file_record;
-  if (!volume.Open(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)))) {
+  if (!volume.Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)))) {
     recovery.fail("The volume cannot be read");
   } else if (!volume.LoadMFT()) {
-    out_text(state.host, "Cannot load MFT", MessageKind::Error, true);
+    out_text(job.host, "Cannot load MFT", MessageKind::Error, true);
     recovery.fail("The volume's master file table cannot be loaded");
   } else if (!volume.ReadFileRecord(record.RecordNo, file_record)) {
     recovery.fail("Its file record " + std::to_string(record.RecordNo) + " cannot be read");
@@ -182,7 +179,7 @@ int RecoverNtfsFile(AppState& state, FileInfo& record, const std::string& target
       recovery.CopyRuns(extents);
   }
   if (!out.close(error)) recovery.fail("Cannot write file \"" + absolute_text(target_path) + "\". " + error);
-  return report_recovery(state, target_path, recovery.result(extents.Missing)) ? 1 : 0;
+  return report_recovery(job, record, target_path, recovery.result(extents.Missing)) ? 1 : 0;
 }
 
 }  // namespace vestrel

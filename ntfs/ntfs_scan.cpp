@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 #include "ntfs/ntfs_paths.h"
 #include "ntfs/ntfs_unit.h"
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 
 namespace vestrel {
 
@@ -35,9 +35,9 @@ RecordName ExtensionName(NtfsVolume& volume, int64_t number, const std::vector<u
   return {};
 }
 
-void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
-  Host& host = state.host;
-  const std::string prefix = state.text(9);
+void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
+  Host& host = job.host;
+  const std::string prefix = job.text(kTextFilesCount);
   Attr bitmap_attr = FindAttribute(volume.MftRecord, kAttrBitmap);
   if (!bitmap_attr) {
     out_text(host, "error in MFT AttributeBitmap", MessageKind::Error, true);
@@ -51,9 +51,9 @@ void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
 
   std::vector<uint8_t> record, extension;
   for (int64_t i = 0; i < count; ++i) {
-    if (state.StopRequested) break;
-    state.pump();
-    if (state.StopRequested) break;
+    if (job.StopRequested) break;
+    job.pump();
+    if (job.StopRequested) break;
     if (IsBitSet(in_use, static_cast<uint64_t>(i))) continue;
     int64_t entry_cluster = 0;
     int32_t entry_offset = 0;
@@ -66,8 +66,8 @@ void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
     if (blank(name)) continue;
 
     FileInfo f;
-    f.DriveIndex = state.CurrentDriveIndex;
-    const DriveInfo& drive = state.current_drive();
+    f.DriveIndex = job.CurrentDriveIndex;
+    const DriveInfo& drive = job.current_drive();
     f.FileSystem = drive.FileSystem.substr(0, kMaxFileSystem);
     f.DriveLetter = drive.Letter;
     f.RecordNo = static_cast<int32_t>(i);
@@ -85,9 +85,9 @@ void ScanMFT(AppState& state, NtfsVolume& volume, NtfsPaths& paths) {
       f.Created = FileTimeToDateTime(static_cast<int64_t>(le64(info.value())));
       f.Modified = FileTimeToDateTime(static_cast<int64_t>(le64(info.value() + 16)));
     }
-    append_file(state.Files, std::move(f));
+    append_file(job.Files, std::move(f));
     if (i % 100 == 0) {
-      host.set_file_count_text(prefix + std::to_string(state.Files.size()));
+      host.set_file_count_text(prefix + std::to_string(job.Files.size()));
       host.set_progress_position(i);
     }
   }
@@ -141,16 +141,16 @@ int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents) {
   return StatusPercent(free, used);
 }
 
-int ScanNtfsVolume(AppState& state) {
-  NtfsVolume volume(state.host, state.SmallBufferSectors);
-  DriveInfo& drive = state.current_drive();
-  if (!volume.Open(state, drive)) return 0;
+int ScanNtfsVolume(VolumeJob& job) {
+  NtfsVolume volume(job.host, job.SmallBufferSectors);
+  DriveInfo& drive = job.current_drive();
+  if (!volume.Open(job, drive)) return 0;
   if (!volume.LoadMFT()) {
-    out_text(state.host, "Cannot load MFT", MessageKind::Error, true);
+    out_text(job.host, "Cannot load MFT", MessageKind::Error, true);
     return 1;
   }
   NtfsPaths paths(volume, drive, drive.Folders);
-  ScanMFT(state, volume, paths);
+  ScanMFT(job, volume, paths);
   return 1;
 }
 

@@ -5,7 +5,7 @@
 
 #include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_volume.h"
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 

@@ -1,6 +1,7 @@
 #include "ntfs/ntfs_structures.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vestrel {
 
@@ -37,7 +38,9 @@ bool ParseGeometry(const uint8_t* bs, NtfsGeometry& g) {
   g.TotalSectors = static_cast<int64_t>(le64(bs + 40));
   g.ClusterCount = g.TotalSectors / g.Spc;
   g.MftLcn = static_cast<int64_t>(le64(bs + 48));
-  if (g.TotalSectors <= 0 || g.MftLcn <= 0 || g.MftLcn >= g.ClusterCount) return false;
+  // A sector count whose bytes do not fit 64 bits describes no volume.
+  if (g.TotalSectors <= 0 || g.TotalSectors > INT64_MAX / g.Bps) return false;
+  if (g.MftLcn <= 0 || g.MftLcn >= g.ClusterCount) return false;
   const int8_t per_record = static_cast<int8_t>(bs[64]);
   const uint32_t field = le32(bs + 64);
   if (per_record < 0) {

@@ -3,20 +3,20 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 
 namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume could be opened, else 0.
-int ScanNtfsVolume(AppState& state);
+int ScanNtfsVolume(VolumeJob& job);
 // Writes the record's content to target_path, a new file.
-int RecoverNtfsFile(AppState& state, FileInfo& record, const std::string& target_path);
+int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Zeroes the record's file record on its volume: 1 when written.
-int wipe_ntfs_record(AppState& state, FileInfo& record);
+int wipe_ntfs_record(VolumeJob& job, FileInfo& record);
 
 constexpr size_t kMftDumpBytes = 1024;
 // Fills buffer (kMftDumpBytes) with the bytes of the record's file record as stored on its volume,
 // from the start of the sector holding it; leaves it untouched for a FAT record or one never located.
-void read_mft_record(AppState& state, const FileInfo& record, uint8_t* buffer);
+void read_mft_record(VolumeJob& job, const FileInfo& record, uint8_t* buffer);
 
 }  // namespace vestrel

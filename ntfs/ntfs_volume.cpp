@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 #include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_runs.h"
 
@@ -24,13 +24,13 @@ bool has_signature(const uint8_t* record) { return std::memcmp(record, "FILE", 4
 
 }  // namespace
 
-bool NtfsVolume::Open(AppState& state, const DriveInfo& drive, Access access) {
-  auto reader = state.open_buffer(drive, state.BufferSectors, access);
+bool NtfsVolume::Open(VolumeJob& job, const DriveInfo& drive, Access access) {
+  auto reader = job.open_buffer(drive, job.BufferSectors, access);
   if (reader->InitError != 0) return false;
   reader->ReadBytes(512, NtfsBootSector, 0);
   // A window always holds at least one cluster.
-  if (state.BufferSectors < NtfsBootSector[13]) reader = state.open_buffer(drive, NtfsBootSector[13], access);
-  state_ = &state;
+  if (job.BufferSectors < NtfsBootSector[13]) reader = job.open_buffer(drive, NtfsBootSector[13], access);
+  job_ = &job;
   drive_ = &drive;
   return Open(std::move(reader));
 }
@@ -141,7 +141,7 @@ bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent
   const int64_t previous = last_number_;
   last_number_ = number;
   if (!in_order_) {
-    if (previous < 0 || number <= previous || number - previous > kInOrderGap || !state_) return false;
+    if (previous < 0 || number <= previous || number - previous > kInOrderGap || !job_) return false;
     in_order_ = true;
   }
   const uint64_t record_clusters = geo_.ClustersPerRecord;
@@ -153,11 +153,11 @@ bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent
     // Look-ups behind the piece (folders, the bitmap) leave it for the walk.
     if (piece_extent_ == extent.p && vcn < piece_vcn_) return false;
     if (!piece_reader_) {
-      piece_reader_ = state_->open_buffer(*drive_, kPieceSectors);
+      piece_reader_ = job_->open_buffer(*drive_, kPieceSectors);
       if (piece_reader_->InitError != 0) {
         piece_reader_.reset();
         in_order_ = false;
-        state_ = nullptr;
+        job_ = nullptr;
         return false;
       }
     }

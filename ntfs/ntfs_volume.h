@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/host.h"
+#include "base/host.h"
 #include "ntfs/ntfs_structures.h"
 #include "volume/rda_buffering.h"
 
 namespace vestrel {
 
-struct AppState;
+struct VolumeJob;
 struct DriveInfo;
 
 class NtfsVolume {
@@ -20,7 +20,7 @@ class NtfsVolume {
 
   // Opens the drive's reader (a window of at least one cluster) and reads the boot sector.
   // False when the reader could not be opened (it has reported why) or the boot sector is not NTFS.
-  bool Open(AppState& state, const DriveInfo& drive, Access access = Access::ReadOnly);
+  bool Open(VolumeJob& job, const DriveInfo& drive, Access access = Access::ReadOnly);
   // Uses an already opened reader (the drive list's probe).
   bool Open(std::unique_ptr<TBuffer> reader);
 
@@ -76,7 +76,7 @@ class NtfsVolume {
 
   // Read-ahead for walks in record order: a reader with a large window, opened at the first such walk,
   // and the piece of master-file-table clusters it read last (from one extent).
-  AppState* state_ = nullptr;
+  VolumeJob* job_ = nullptr;
   const DriveInfo* drive_ = nullptr;
   std::unique_ptr<TBuffer> piece_reader_;
   bool in_order_ = false;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "store/volume_job.h"
 #include "ntfs/ntfs_structures.h"
 #include "ntfs/ntfs_unit.h"
 #include "ntfs/ntfs_volume.h"
@@ -21,13 +21,13 @@ bool still_the_deleted_record(const std::vector<uint8_t>& bytes, const FileInfo&
 
 }  // namespace
 
-int wipe_ntfs_record(AppState& state, FileInfo& record) {
-  NtfsVolume volume(state.host, state.SmallBufferSectors);
-  if (!volume.Open(state, state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), Access::ReadWrite))
+int wipe_ntfs_record(VolumeJob& job, FileInfo& record) {
+  NtfsVolume volume(job.host, job.SmallBufferSectors);
+  if (!volume.Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), Access::ReadWrite))
     return 0;
   const NtfsGeometry& g = volume.geometry();
   if (record.EntryCluster <= 0 || g.RecordSize == 0) {
-    out_text(state.host, state.text(72) + record.Name + ": the place of its file record is not known, nothing was wiped");
+    out_text(job.host, job.text(kTextError) + record.Name + ": the place of its file record is not known, nothing was wiped");
     return 0;
   }
   const int64_t offset = record.EntryCluster * g.ClusterBytes + record.EntryOffset;
@@ -36,22 +36,22 @@ int wipe_ntfs_record(AppState& state, FileInfo& record) {
   std::vector<uint8_t> bytes(g.RecordSize, 0);
   if (inside) volume.reader().ReadBytes(g.RecordSize, bytes.data(), offset);
   if (!inside || !still_the_deleted_record(bytes, record)) {
-    out_text(state.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)");
+    out_text(job.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)");
     return 0;
   }
   const std::vector<uint8_t> zeros(g.RecordSize, 0);
   const uint16_t sectors = static_cast<uint16_t>(g.RecordSize / kSectorBytes);
   if (volume.reader().WriteSectors(sectors, zeros.data(), offset / kSectorBytes) != g.RecordSize) {
-    out_text(state.host, state.text(72) + record.Name + ": its file record could not be written, it is not wiped");
+    out_text(job.host, job.text(kTextError) + record.Name + ": its file record could not be written, it is not wiped");
     return 0;
   }
-  out_text(state.host, state.StopRequested ? state.text(73) + record.Name : state.text(75) + record.Name + " .");
+  out_text(job.host, job.StopRequested ? job.text(kTextInterrupted) + record.Name : job.text(kTextWiped) + record.Name + " .");
   return 1;
 }
 
-void read_mft_record(AppState& state, const FileInfo& record, uint8_t* buffer) {
+void read_mft_record(VolumeJob& job, const FileInfo& record, uint8_t* buffer) {
   if (record.FileSystem != "NTFS") return;
-  auto reader = state.open_buffer(state.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), state.BufferSectors);
+  auto reader = job.open_buffer(job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), job.BufferSectors);
   if (reader->InitError != 0) return;
   uint8_t boot[512] = {};
   reader->ReadBytes(sizeof boot, boot, 0);

@@ -2,8 +2,8 @@
 
 #include <initializer_list>
 
-#include "app/app_state.h"
-#include "results/ansi_text.h"
+#include "results/results_state.h"
+#include "base/ansi_text.h"
 #include "results/folder_tree.h"
 
 namespace vestrel {
@@ -108,7 +108,7 @@ uint16_t type_of_name(const TypeTable& table, const std::string& name) {
   return kOtherFilesType;
 }
 
-void assign_types(AppState& state) {
+void assign_types(ResultsState& state) {
   state.Types = build_type_table();
   for (FileInfo& rec : state.Files) {
     rec.TypeIndex = type_of_name(state.Types, rec.Name);
@@ -117,9 +117,9 @@ void assign_types(AppState& state) {
   draw_types(state);
 }
 
-void draw_types(AppState& state) {
+void draw_types(ResultsState& state) {
   TreeNode root;
-  root.Text = state.text(10);
+  root.Text = state.text(kTextMyComputer);
   root.Picture = 0;
   root.Expanded = true;
   for (const FileType& t : state.Types.Rows) {
@@ -134,7 +134,7 @@ void draw_types(AppState& state) {
   state.TypeTree = std::move(root);
 }
 
-void type_tree_change(AppState& state, const std::vector<int>& node_path) {
+void type_tree_change(ResultsState& state, const std::vector<int>& node_path) {
   uint16_t row = 0;
   if (node_path.size() == 1 && node_path[0] >= 0 &&
       static_cast<size_t>(node_path[0]) < state.TypeTree.Children.size())

@@ -6,7 +6,7 @@
 
 namespace vestrel {
 
-struct AppState;
+struct ResultsState;
 
 struct FileType {
   uint16_t Index = 0;  // equal to the row's position
@@ -34,12 +34,12 @@ TypeTable build_type_table();
 uint16_t type_of_name(const TypeTable& table, const std::string& name);
 
 // Rebuilds the table, gives every record of the store its TypeIndex, counts them and draws the type tree.
-void assign_types(AppState& state);
+void assign_types(ResultsState& state);
 
 // Rebuilds the type tree from the counts: one node per type with files, sorted by text.
-void draw_types(AppState& state);
+void draw_types(ResultsState& state);
 
 // The type tree's node at this path of child positions (empty: the root) was chosen.
-void type_tree_change(AppState& state, const std::vector<int>& node_path);
+void type_tree_change(ResultsState& state, const std::vector<int>& node_path);
 
 }  // namespace vestrel

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "app/app_state.h"
+#include "results/results_state.h"
 #include "results/folder_tree.h"
 
 namespace vestrel {
 
-std::string set_filter(AppState& state, const FilterDialogValues& values) {
+std::string set_filter(ResultsState& state, const FilterDialogValues& values) {
   TCustomFilter& f = state.Filter;
   f.NameOn = values.NameChecked ? 1 : 0;
   f.DateOn = values.DateChecked ? 1 : 0;

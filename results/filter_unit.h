@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 
-struct AppState;
+struct ResultsState;
 
 // The current filter; a test counts only while its On field is set.
 struct TCustomFilter {
@@ -36,6 +36,6 @@ struct FilterDialogValues {
 };
 
 // Writes the current filter from the dialog, rebuilds the current view and returns the filter panel's text.
-std::string set_filter(AppState& state, const FilterDialogValues& values);
+std::string set_filter(ResultsState& state, const FilterDialogValues& values);
 
 }  // namespace vestrel

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/app_state.h"
-#include "results/ansi_text.h"
+#include "results/results_state.h"
+#include "base/ansi_text.h"
 #include "results/quick_sort.h"
 
 namespace vestrel {
@@ -67,13 +67,13 @@ void sort_tree(TreeNode& node) {
   for (TreeNode& child : node.Children) sort_tree(child);
 }
 
-void reset_folder_tree(AppState& state) {
+void reset_folder_tree(ResultsState& state) {
   state.FolderTree = TreeNode{};
-  state.FolderTree.Text = state.text(10);
+  state.FolderTree.Text = state.text(kTextMyComputer);
   state.FolderTree.Picture = 0;
 }
 
-TreeNode& add_drive_node(AppState& state, int drive_index) {
+TreeNode& add_drive_node(ResultsState& state, int drive_index) {
   TreeNode node;
   char letter = state.ScannedDrives.at(static_cast<size_t>(drive_index)).Letter;
   node.Text = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":\\";
@@ -84,7 +84,7 @@ TreeNode& add_drive_node(AppState& state, int drive_index) {
   return state.FolderTree.Children.back();
 }
 
-void finish_folder_tree(AppState& state) {
+void finish_folder_tree(ResultsState& state) {
   state.FolderTree.Expanded = true;
   sort_tree(state.FolderTree);
 }
@@ -116,7 +116,7 @@ bool filter_match(const TCustomFilter& filter, const FileInfo& rec) {
   return passes(filter, upper_ascii(filter.NameText), rec);
 }
 
-void set_folder_filter(AppState& state, int32_t folder_id, char letter, uint16_t type_row) {
+void set_folder_filter(ResultsState& state, int32_t folder_id, char letter, uint16_t type_row) {
   state.View = {folder_id, letter, type_row};
   state.Visible.clear();
   const std::string upper_text = upper_ascii(state.Filter.NameText);
@@ -130,13 +130,14 @@ void set_folder_filter(AppState& state, int32_t folder_id, char letter, uint16_t
     }
     state.Visible.push_back(static_cast<int32_t>(i));
   }
-  state.host.set_file_count_text(state.text(9) +
+  // Kept on purpose: the count shown is every record of the scan less the wiped ones, whatever the view.
+  state.host.set_file_count_text(state.text(kTextFilesCount) +
                                  std::to_string(static_cast<int64_t>(state.Files.size()) - state.WipedCount));
 }
 
-void rebuild_view(AppState& state) { set_folder_filter(state, state.View.FolderId, state.View.Letter, state.View.TypeRow); }
+void rebuild_view(ResultsState& state) { set_folder_filter(state, state.View.FolderId, state.View.Letter, state.View.TypeRow); }
 
-void folder_tree_change(AppState& state, const std::vector<int>& node_path) {
+void folder_tree_change(ResultsState& state, const std::vector<int>& node_path) {
   const TreeNode* node = node_at(state.FolderTree, node_path);
   if (!node) return;
   if (node_path.empty()) return set_folder_filter(state, 0, 0, 0);

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "results/filter_unit.h"
-#include "results/found_files.h"
+#include "store/found_files.h"
 #include "results/tree_node.h"
 
 namespace vestrel {
 
-struct AppState;
+struct ResultsState;
 struct DriveInfo;
 
 // The arguments of the last set_folder_filter, so that sort, filter and wipe rebuild the same view.
@@ -32,22 +32,22 @@ void build_folder_subtree(TreeNode& node, const DriveInfo& drive, int32_t id, in
 void sort_tree(TreeNode& node);
 
 // The folder tree as a scan starts it: the root alone.
-void reset_folder_tree(AppState& state);
+void reset_folder_tree(ResultsState& state);
 // Adds the node of scanned drive drive_index under the root and returns it.
-TreeNode& add_drive_node(AppState& state, int drive_index);
+TreeNode& add_drive_node(ResultsState& state, int drive_index);
 // After the last drive: the root expanded, every level sorted.
-void finish_folder_tree(AppState& state);
+void finish_folder_tree(ResultsState& state);
 
 // Whether the record passes every test of the filter that is on.
 bool filter_match(const TCustomFilter& filter, const FileInfo& rec);
 
 // Rebuilds the visible-index list for a folder (with its drive letter) or a type row, through the
 // current filter, and shows the count of found files that are not wiped.
-void set_folder_filter(AppState& state, int32_t folder_id, char letter, uint16_t type_row);
+void set_folder_filter(ResultsState& state, int32_t folder_id, char letter, uint16_t type_row);
 // set_folder_filter with the current view.
-void rebuild_view(AppState& state);
+void rebuild_view(ResultsState& state);
 
 // The folder tree's node at this path of child positions (empty: the root) was chosen.
-void folder_tree_change(AppState& state, const std::vector<int>& node_path);
+void folder_tree_change(ResultsState& state, const std::vector<int>& node_path);
 
 }  // namespace vestrel

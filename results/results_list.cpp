@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_state.h"
+#include "results/results_state.h"
 
 namespace vestrel {
 
@@ -12,9 +12,9 @@ namespace {
 
 constexpr int kSpaceKey = 32;
 
-bool is_row(const AppState& state, int row) { return row >= 0 && static_cast<size_t>(row) < state.Visible.size(); }
+bool is_row(const ResultsState& state, int row) { return row >= 0 && static_cast<size_t>(row) < state.Visible.size(); }
 
-FileInfo& record_of_row(AppState& state, int row) {
+FileInfo& record_of_row(ResultsState& state, int row) {
   return state.Files[static_cast<size_t>(state.Visible[static_cast<size_t>(row)])];
 }
 
@@ -33,7 +33,7 @@ void civil_from_days(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 
 }  // namespace
 
-std::optional<ListRow> list_row(const AppState& state, int row) {
+std::optional<ListRow> list_row(const ResultsState& state, int row) {
   if (!is_row(state, row)) return std::nullopt;
   ListRow out;
   out.Record = state.Visible[static_cast<size_t>(row)];
@@ -80,7 +80,7 @@ std::string date_text(DateTime value) {
   return buf;
 }
 
-void list_left_click_cell(AppState& state, int row, int column, bool shift) {
+void list_left_click_cell(ResultsState& state, int row, int column, bool shift) {
   if (shift) {
     if (column == 0 && is_row(state, row)) {
       const int anchor = state.AnchorRow;
@@ -101,21 +101,21 @@ void list_left_click_cell(AppState& state, int row, int column, bool shift) {
   }
 }
 
-void list_key_down(AppState& state, int key, int selected_row) {
+void list_key_down(ResultsState& state, int key, int selected_row) {
   if (key != kSpaceKey || !is_row(state, selected_row)) return;
   FileInfo& rec = record_of_row(state, selected_row);
   rec.Checked = rec.Checked ? 0 : 1;
 }
 
-void select_all_files(AppState& state) {
+void select_all_files(ResultsState& state) {
   for (int32_t i : state.Visible) state.Files[static_cast<size_t>(i)].Checked = 1;
 }
 
-void unselect_all_files(AppState& state) {
+void unselect_all_files(ResultsState& state) {
   for (int32_t i : state.Visible) state.Files[static_cast<size_t>(i)].Checked = 0;
 }
 
-void reverse_selection(AppState& state) {
+void reverse_selection(ResultsState& state) {
   for (int32_t i : state.Visible) {
     FileInfo& rec = state.Files[static_cast<size_t>(i)];
     rec.Checked = rec.Checked == 1 ? 0 : 1;

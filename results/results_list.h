@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 
-struct AppState;
+struct ResultsState;
 
 constexpr int kListColumns = 7;  // Filename, Path, Status, Size, Date Created, Date Modified, a blank one
 
@@ -20,7 +20,7 @@ struct ListRow {
 };
 
 // The row r of the current view; none when r is not a row.
-std::optional<ListRow> list_row(const AppState& state, int row);
+std::optional<ListRow> list_row(const ResultsState& state, int row);
 
 // "0 b", "1023 b", "977 Kb", "5.24 Mb".
 std::string size_text(int64_t size);
@@ -28,13 +28,13 @@ std::string size_text(int64_t size);
 std::string date_text(DateTime value);
 
 // A left click on a cell; shift tells whether Shift was down.
-void list_left_click_cell(AppState& state, int row, int column, bool shift);
+void list_left_click_cell(ResultsState& state, int row, int column, bool shift);
 // A key pressed in the list; selected_row is the list's selected row or -1.
-void list_key_down(AppState& state, int key, int selected_row);
+void list_key_down(ResultsState& state, int key, int selected_row);
 
 // Over the current view only.
-void select_all_files(AppState& state);
-void unselect_all_files(AppState& state);
-void reverse_selection(AppState& state);
+void select_all_files(ResultsState& state);
+void unselect_all_files(ResultsState& state);
+void reverse_selection(ResultsState& state);
 
 }  // namespace vestrel

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
-#include "results/ansi_text.h"
+#include "results/results_state.h"
+#include "base/ansi_text.h"
 #include "results/folder_tree.h"
 #include "results/quick_sort.h"
 
@@ -74,7 +74,7 @@ void sort_store(std::vector<FileInfo>& files, int key) {
   }
 }
 
-bool sort_view(AppState& state, int key) {
+bool sort_view(ResultsState& state, int key) {
   if (state.Visible.empty()) return false;
   sort_store(state.Files, key);
   rebuild_view(state);

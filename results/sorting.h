@@ -2,11 +2,11 @@
 // Ordering of the found-file store by one of the seven keys of the Sort By list.
 #include <vector>
 
-#include "results/found_files.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 
-struct AppState;
+struct ResultsState;
 
 enum SortKey : int {
   kSortNone = 0,      // RecordNo, ascending
@@ -23,6 +23,6 @@ void sort_store(std::vector<FileInfo>& files, int key);
 
 // The Sort By choice or a column header click (key = column + 1): sorts the store and rebuilds the
 // current view. Does nothing and returns false when the list shows no rows.
-bool sort_view(AppState& state, int key);
+bool sort_view(ResultsState& state, int key);
 
 }  // namespace vestrel

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the FAT and NTFS test images with mkfs.fat + mtools and mkntfs + ntfs-3g, deletes a
+# Builds the FAT, NTFS and exFAT test images with mkfs.fat + mtools, mkntfs + ntfs-3g and
+# mkfs.exfat + exfat-fuse (through a loop device), deletes a
 # chosen subset of their files and records what was there before deletion.
 # Usage: tools/make_fixtures.sh [OUTDIR [IMAGE...]]   (default tests/fixtures and every image;
 #        needs root for the FUSE mount)
@@ -19,6 +20,7 @@ mkdir -p "$OUT" "$MNT" "$WORK/src"
 
 cleanup() {
     if mountpoint -q "$MNT"; then umount "$MNT"; fi
+    if [ -n "${LOOP:-}" ]; then losetup -d "$LOOP" 2>/dev/null || true; fi
     [ -n "${KEEP:-}" ] || rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -26,7 +28,7 @@ trap cleanup EXIT
 export LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1
 unset MTOOLS_NO_VFAT
 
-# --- file-system operations on the current image ($FS, $IMG, mounted at $MNT for NTFS) ---
+# --- file-system operations on the current image ($FS, $IMG, mounted at $MNT for NTFS and exFAT) ---
 
 fs_mkdir() {
     if [ "$FS" = fat ]; then mmd -i "$IMG" "::${1%/}"; else mkdir "$MNT$1"; fi
@@ -44,6 +46,16 @@ fs_rmtree() {
 free_bytes() { mdir -i "$IMG" ::/ | awk '/bytes free/' | tr -cd 0-9; }
 mount_ntfs() { ntfs-3g "$IMG" "$MNT"; }
 unmount_ntfs() { umount "$MNT"; }
+mount_exfat() { # [losetup options]: the image, or a window of it, through a loop device
+    LOOP=$(losetup -f --show "$@" "$IMG")
+    mount.exfat-fuse "$LOOP" "$MNT" >/dev/null
+}
+unmount_exfat() {
+    sync
+    umount "$MNT"
+    losetup -d "$LOOP"
+    LOOP=
+}
 
 # --- content, recorded in the manifest $MAN: state kind folder name source flags ---
 
@@ -124,6 +136,20 @@ fragment() { # folder; run last: it may fill the volume
     put deleted "$d" "D fragmented.txt" $((u * 7 / 4)) text
 }
 
+in_turns() { # folder: two files grown a cluster at a time in turns; the first one is deleted
+    local a b i
+    N=$((N + 1)); a=$WORK/src/$N
+    "${FX[@]}" gen "$a" $((CL * 6 - 100)) "$N" text
+    N=$((N + 1)); b=$WORK/src/$N
+    "${FX[@]}" gen "$b" $((CL * 6)) "$N" text
+    for i in 0 1 2 3 4 5; do
+        dd if="$a" bs="$CL" skip=$i count=1 status=none >>"$MNT${1}in turns one.txt"
+        dd if="$b" bs="$CL" skip=$i count=1 status=none >>"$MNT${1}in turns two.txt"
+    done
+    printf 'deleted\tfile\t%s\tin turns one.txt\t%s\t\n' "$1" "$a" >>"$MAN"
+    printf 'live\tfile\t%s\tin turns two.txt\t%s\t\n' "$1" "$b" >>"$MAN"
+}
+
 fill_volume() { # folder
     if [ "$FS" = fat ]; then
         put live "$1" filler.bin "$(free_bytes)" fill
@@ -133,6 +159,28 @@ fill_volume() { # folder
         cp "$MNT${1}filler.bin" "$WORK/src/$N"
         printf 'live\tfile\t%s\tfiller.bin\t%s\t\n' "$1" "$WORK/src/$N" >>"$MAN"
     fi
+}
+
+exfat_test_content() {
+    common_content
+    put deleted / "outside the plane 😀𝄞 名前.txt" 800 text
+    put deleted /docs/ "photo 名前 😀.jpg" 30000 jpg
+    mkd live /deep/
+    mkd live /deep/a/
+    mkd live /deep/a/b/
+    mkd live /deep/a/b/c/
+    put deleted /deep/a/b/c/ "deep file.txt" 6000 text
+    put live /deep/a/b/c/ "deep live.txt" 700 text
+    in_turns /
+    fragment /frag/
+}
+
+exfat_partition_content() {
+    mkd live /kept/
+    put live /kept/ "still here.txt" 1500 text
+    put deleted /kept/ "gone from a partition.txt" 9000 text
+    mkd deleted /gone/
+    put deleted /gone/ "inside a deleted folder.bin" 20000 bin
 }
 
 demo_content() {
@@ -321,6 +369,66 @@ build_ntfs() { # name size-MiB cluster-bytes content
     finish
 }
 
+build_exfat() { # name size-MiB cluster-bytes
+    wanted "$1" || return 0
+    begin "$1"
+    FS=exfat CL=$3 FAT_BITS=
+    truncate -s "${2}M" "$IMG"
+    mkfs.exfat -c "$CL" -L VESTREL "$IMG" >/dev/null
+    mount_exfat
+    exfat_test_content
+    unmount_exfat
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    expect_fragmented
+    mount_exfat
+    delete_marked
+    unmount_exfat
+    finish
+}
+
+# An MBR disk with two exFAT partitions, of type 0x07 and 0x83. Each partition gets its own truth,
+# fls and fsstat files (<name>-<n>.*); the image is <name>.img.gz.
+build_exfat_mbr() { # name
+    wanted "$1" || return 0
+    local disk=$1 part start whole
+    begin "$disk"
+    whole=$IMG
+    truncate -s 24M "$whole"
+    sfdisk -q "$whole" <<'TABLE'
+label: dos
+label-id: 0x56455358
+start=2048, size=16384, type=7
+size=16384, type=83
+TABLE
+    for part in 1 2; do
+        start=$(($(sfdisk -d "$whole" | awk -v p="$whole$part" '$1 == p { gsub(/,/, ""); print $4 }') * 512))
+        local window=(-o "$start" --sizelimit $((16384 * 512)))
+        NAME=$disk-$part MAN=$WORK/$disk-$part.manifest TRUTH=$OUT/$disk-$part.truth.tsv N=$((part * 100))
+        : >"$MAN"
+        FS=exfat CL=4096 FAT_BITS=
+        LOOP=$(losetup -f --show "${window[@]}" "$whole")
+        mkfs.exfat -L "PART$part" "$LOOP" >/dev/null
+        mount.exfat-fuse "$LOOP" "$MNT" >/dev/null
+        exfat_partition_content
+        unmount_exfat
+        LOOP=$(losetup -f --show -r "${window[@]}" "$whole")
+        "${FX[@]}" truth "$LOOP" "$MAN" "$TRUTH"
+        losetup -d "$LOOP"
+        mount_exfat "${window[@]}"
+        delete_marked
+        unmount_exfat
+        LOOP=$(losetup -f --show -r "${window[@]}" "$whole")
+        fls -rdp "$LOOP" >"$OUT/$NAME.fls.txt"
+        fsstat "$LOOP" >"$OUT/$NAME.fsstat.txt"
+        "${FX[@]}" check "$LOOP" "$TRUTH"
+        losetup -d "$LOOP"
+        LOOP=
+    done
+    gzip -9 -n -c "$whole" >"$OUT/$disk.img.gz"
+    printf '  %s: %s raw, %s gz\n' "$disk.img.gz" "$(stat -c %s "$whole")" "$(stat -c %s "$OUT/$disk.img.gz")"
+    rm -f "$whole"
+}
+
 build_fat fat12 1440 12 1 fat_test_content
 build_fat fat16 8192 16 2 fat_test_content
 build_fat fat32 34816 32 1 fat_test_content
@@ -332,4 +440,7 @@ build_fat fat12-edges 360 12 1 fat_edges_content
 build_ntfs ntfs-attrlist 16 512 attrlist_content
 build_fat demo-fat32 34816 32 1 demo_content
 build_ntfs demo-ntfs 8 4096 demo_content
+build_exfat exfat 8 4096
+build_exfat exfat-128k 24 131072
+build_exfat_mbr exfat-mbr
 echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

@@ -93,4 +93,25 @@ int64_t MemoryDevice::write(const void* data, size_t count, int64_t offset) {
   return static_cast<int64_t>(n);
 }
 
+namespace {
+
+class BorrowedDevice : public Device {
+ public:
+  explicit BorrowedDevice(Device& device) : device_(device) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override { return device_.read(dest, count, offset); }
+  int64_t write(const void*, size_t, int64_t) override { return 0; }
+  int64_t size() const override { return device_.size(); }
+
+ private:
+  Device& device_;
+};
+
+}  // namespace
+
+DeviceOpener lend_device(Device& device) {
+  return [&device](const VolumeSource&, Access, int&) -> std::unique_ptr<Device> {
+    return std::make_unique<BorrowedDevice>(device);
+  };
+}
+
 }  // namespace vestrel

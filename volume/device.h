@@ -44,6 +44,10 @@ class MemoryDevice : public Device {
   std::shared_ptr<std::vector<uint8_t>> bytes_;
 };
 
+// An opener that lends device to every reader it opens, whatever the source, keeping its ownership;
+// writes through it are refused.
+DeviceOpener lend_device(Device& device);
+
 // Clamps a transfer of count bytes at offset to a volume of the given size: the bytes that may move.
 size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset);
 

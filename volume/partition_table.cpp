@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "base/little_endian.h"
+
 namespace vestrel {
 
 namespace {
@@ -12,9 +14,6 @@ namespace {
 constexpr int64_t kSector = 512;
 constexpr int kMaxLogical = 128;
 constexpr uint32_t kMaxGptEntries = 1024;
-
-uint32_t le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint64_t le64(const uint8_t* p) { return le32(p) | (static_cast<uint64_t>(le32(p + 4)) << 32); }
 
 bool read_sector(Device& device, int64_t lba, uint8_t* out) {
   return device.read(out, kSector, lba * kSector) == kSector;

@@ -3,14 +3,24 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/little_endian.h"
+
 namespace vestrel {
 
 namespace {
 
-int64_t read_le64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return static_cast<int64_t>(v);
+// An exFAT boot sector keeps its geometry as powers of two past the fields FAT and NTFS use, and its
+// length in sectors of its own size; both become 512-byte sectors here. False for any other boot sector.
+bool exfat_geometry(const uint8_t* bs, int64_t& spc, int64_t& total_clusters) {
+  if (std::memcmp(bs + 3, "EXFAT   ", 8) != 0) return false;
+  const unsigned sector_shift = bs[108], cluster_shift = bs[109];
+  spc = total_clusters = 0;
+  if (sector_shift < 9 || sector_shift > 12 || cluster_shift > 25 - sector_shift) return true;
+  spc = int64_t{1} << (sector_shift - 9 + cluster_shift);
+  // No device holds 2^50 sectors; the bound keeps the sector arithmetic from overflowing.
+  const uint64_t length = std::min<uint64_t>(le64(bs + 72), uint64_t{1} << 50);
+  total_clusters = static_cast<int64_t>((length + (uint64_t{1} << cluster_shift) - 1) >> cluster_shift);
+  return true;
 }
 
 }  // namespace
@@ -25,12 +35,14 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
     return;
   }
   int64_t spc = Buffer[13];
+  int64_t exfat_clusters = 0;
+  const bool exfat = exfat_geometry(Buffer.data(), spc, exfat_clusters);
   if (spc == 0) {
     out_text(host_, " Sector Per Cluster - Zero", MessageKind::Error, true);
     InitError = 1;
     return;
   }
-  TotalClusters = read_le64(&Buffer[40]) / spc;
+  TotalClusters = exfat ? exfat_clusters : static_cast<int64_t>(le64(&Buffer[40])) / spc;
   SectorsPerCluster = spc;
 }
 

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "results/filter_unit.h"
 
 namespace vestrel {

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/busy_states.h"
+#include "engine/busy_states.h"
 #include "app/window/links.h"
 #include "app/window/pictures.h"
 #include "app/window/settings.h"
@@ -363,22 +363,22 @@ void MainWindow::build_status_bar() {
 
 void MainWindow::build_menus() {
   AdvPopupMenu = new QMenu(this);
-  UndeleteSelected1 = AdvPopupMenu->addAction(text(36), this, &MainWindow::UndeleteAdvToolButtonClick);
+  UndeleteSelected1 = AdvPopupMenu->addAction(text(kTextUndeleteSelectedMenu), this, &MainWindow::UndeleteAdvToolButtonClick);
   N1 = AdvPopupMenu->addSeparator();
-  WipeSelected1 = AdvPopupMenu->addAction(text(37), this, &MainWindow::WipeAdvToolButtonClick);
+  WipeSelected1 = AdvPopupMenu->addAction(text(kTextWipeSelectedMenu), this, &MainWindow::WipeAdvToolButtonClick);
   N2 = AdvPopupMenu->addSeparator();
-  SelectAll1 = AdvPopupMenu->addAction(text(83), this, &MainWindow::SelectAll1Click);
-  UnselectAll1 = AdvPopupMenu->addAction(text(84), this, &MainWindow::UnselectAll1Click);
-  ReverseSelection1 = AdvPopupMenu->addAction(text(85), this, &MainWindow::ReverseSelection1Click);
+  SelectAll1 = AdvPopupMenu->addAction(text(kTextSelectAllFiles), this, &MainWindow::SelectAll1Click);
+  UnselectAll1 = AdvPopupMenu->addAction(text(kTextUnselectAllFiles), this, &MainWindow::UnselectAll1Click);
+  ReverseSelection1 = AdvPopupMenu->addAction(text(kTextReverseFileSelection), this, &MainWindow::ReverseSelection1Click);
   AdminSeparator = AdvPopupMenu->addSeparator();
   ReadMFT = AdvPopupMenu->addAction(QStringLiteral("Read selected MFT"), this, &MainWindow::ReadMFTClick);
   UndeleteSelected1->setEnabled(false);
   WipeSelected1->setEnabled(false);
 
   DrivesAdvPopupMenu = new QMenu(this);
-  MenuItem3 = DrivesAdvPopupMenu->addAction(text(78), this, &MainWindow::MenuItem3Click);
-  MenuItem4 = DrivesAdvPopupMenu->addAction(text(79), this, &MainWindow::MenuItem4Click);
-  MenuItem5 = DrivesAdvPopupMenu->addAction(text(80), this, &MainWindow::MenuItem5Click);
+  MenuItem3 = DrivesAdvPopupMenu->addAction(text(kTextSelectAllDrives), this, &MainWindow::MenuItem3Click);
+  MenuItem4 = DrivesAdvPopupMenu->addAction(text(kTextUnselectAllDrives), this, &MainWindow::MenuItem4Click);
+  MenuItem5 = DrivesAdvPopupMenu->addAction(text(kTextReverseDriveSelection), this, &MainWindow::MenuItem5Click);
   DrivesAdvPopupMenu->addSeparator();
   AddImage = DrivesAdvPopupMenu->addAction(QStringLiteral("Add image…"), this, &MainWindow::AddImageClick);
   AdminSeparator2 = DrivesAdvPopupMenu->addSeparator();
@@ -390,10 +390,10 @@ void MainWindow::build_file_menu() {
   FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
   OpenImage = FileMenu->addAction(QStringLiteral("Open image…"), QKeySequence::Open, this, &MainWindow::AddImageClick);
   FileMenu->addSeparator();
-  ScanAction = FileMenu->addAction(text(12), QKeySequence(Qt::Key_F5), this, [this] {
+  ScanAction = FileMenu->addAction(text(kTextStartScan), QKeySequence(Qt::Key_F5), this, [this] {
     if (state_->Controls.Running == BusyAction::None) StartAdvToolButtonClick();
   });
-  StopAction = FileMenu->addAction(text(33), QKeySequence(Qt::Key_Escape), this, [this] {
+  StopAction = FileMenu->addAction(text(kTextStop), QKeySequence(Qt::Key_Escape), this, [this] {
     if (state_->Controls.StopEnabled) StopButtonClick();
   });
   FileMenu->addSeparator();
@@ -437,69 +437,69 @@ void MainWindow::FormActivate() {
   }
   const QDateTime now = QDateTime::currentDateTime();
   const QLocale locale;
-  out_text(*host_, state_->text(42) + locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
+  out_text(*host_, state_->text(kTextStartedAt) + locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
                        locale.toString(now.time(), QLocale::LongFormat).toStdString());
 }
 
 void MainWindow::set_language(int base) {
   for (size_t i = 0; i < languages().size(); ++i)
     LanguageButtons[i]->setToolTip(QString::fromStdString(get_text(languages()[i].Base, 0)));
-  AdvToolButton3->setToolTip(QString::fromStdString(get_text(kEnglishBase, 0)));
+  AdvToolButton3->setToolTip(QString::fromStdString(get_text(kEnglishBase, kTextLanguageName)));
   state_->LanguageBase = base;
 
-  AdvNavBarLeft->setPanelCaption(2, text(1));
-  AdvNavBarLeft->setPanelCaption(1, text(2));
-  AdvNavBarLeft->setPanelCaption(0, text(3));
+  AdvNavBarLeft->setPanelCaption(2, text(kTextDrives));
+  AdvNavBarLeft->setPanelCaption(1, text(kTextTypes));
+  AdvNavBarLeft->setPanelCaption(0, text(kTextFolders));
   DrivesSectionLabel->setText(QString::fromStdString(drives_section_caption(*state_)));
 
   const QString product = QString::fromStdString(version_info_->GetValue("ProductName"));
-  setWindowTitle(product + text(5));
-  StatusPanels[0]->setText(text(6) + QString::fromStdString(version_info_->GetValue("FileVersion")));
+  setWindowTitle(product + text(kTextMainTitle));
+  StatusPanels[0]->setText(text(kTextVersion) + QString::fromStdString(version_info_->GetValue("FileVersion")));
 
   const TCustomFilter& f = state_->Filter;
   StatusPanels[1]->setText(text(f.NameOn || f.DateOn || f.SizeOn ? 7 : 8));
-  StatusPanels[2]->setText(text(9) + QString::number(static_cast<int64_t>(state_->Files.size()) - state_->WipedCount));
+  StatusPanels[2]->setText(text(kTextFilesCount) + QString::number(static_cast<int64_t>(state_->Files.size()) - state_->WipedCount));
 
-  state_->DriveTree.Text = state_->text(10);
-  state_->TypeTree.Text = state_->text(10);
-  state_->FolderTree.Text = state_->text(10);
+  state_->DriveTree.Text = state_->text(kTextMyComputer);
+  state_->TypeTree.Text = state_->text(kTextMyComputer);
+  state_->FolderTree.Text = state_->text(kTextMyComputer);
   for (QTreeWidget* t : {DriveHTMLTreeview, TypesTreeView, FolderHTMLTreeView})
-    if (t->topLevelItemCount() > 0) t->topLevelItem(0)->setText(0, text(10));
+    if (t->topLevelItemCount() > 0) t->topLevelItem(0)->setText(0, text(kTextMyComputer));
 
-  RefreshAdvRepeatButton->setToolTip(text(11));
-  RefreshAdvRepeatButton->setText(text(11));
+  RefreshAdvRepeatButton->setToolTip(text(kTextRefreshList));
+  RefreshAdvRepeatButton->setText(text(kTextRefreshList));
   set_command_captions(*state_);
-  FilterAdvToolButton->setText(text(18));
-  UpdateAdvToolButton->setText(text(19));
-  ScanAction->setText(text(12));
-  StopAction->setText(text(33));
+  FilterAdvToolButton->setText(text(kTextFilter));
+  UpdateAdvToolButton->setText(text(kTextUpdate));
+  ScanAction->setText(text(kTextStartScan));
+  StopAction->setText(text(kTextStop));
 
   HTMLabelFiles->setFragment(header_files());
   HTMLabelStatus->setFragment(header_status(false));
 
-  UndelHTMLStaticText->setText(text(23));
-  OpenLabel->setText(text(24));
-  SortByHTMLabel->setText(text(25));
+  UndelHTMLStaticText->setText(text(kTextUndeleteTo));
+  OpenLabel->setText(text(kTextOpenFolder));
+  SortByHTMLabel->setText(text(kTextSortBy));
 
   for (int i = 0; i < 7; ++i) SortByALComboBox->setItemText(i, text(26 + i));
   SortByALComboBox->setCurrentIndex(0);
   state_->Controls.SortChoice = 0;
   model_->repaint();
-  StopButton->setToolTip(text(33));
+  StopButton->setToolTip(text(kTextStop));
 
   filter_form_->apply_language(product);
 
-  MenuItem3->setText(text(78));
-  MenuItem4->setText(text(79));
-  MenuItem5->setText(text(80));
+  MenuItem3->setText(text(kTextSelectAllDrives));
+  MenuItem4->setText(text(kTextUnselectAllDrives));
+  MenuItem5->setText(text(kTextReverseDriveSelection));
 
-  HelpAdvToolButton->setText(text(88));
-  HTMLabelLangs->setFragment(nbsp(1) + QString::fromUtf8(kHeaderFont) + "<B>" + text(89) + "</B></FONT>");
-  KeepFolderHTMLCheckBox->setText(text(90));
+  HelpAdvToolButton->setText(text(kTextHelp));
+  HTMLabelLangs->setFragment(nbsp(1) + QString::fromUtf8(kHeaderFont) + "<B>" + text(kTextLanguageHeader) + "</B></FONT>");
+  KeepFolderHTMLCheckBox->setText(text(kTextKeepFolders));
 
-  SelectAll1->setText(text(83));
-  UnselectAll1->setText(text(84));
-  ReverseSelection1->setText(text(85));
+  SelectAll1->setText(text(kTextSelectAllFiles));
+  UnselectAll1->setText(text(kTextUnselectAllFiles));
+  ReverseSelection1->setText(text(kTextReverseFileSelection));
 
   if (base == kEnglishBase)
     reg_delete_value(kLanguageValue);
@@ -510,14 +510,14 @@ void MainWindow::set_language(int base) {
 }
 
 QString MainWindow::header_files() const {
-  return nbsp(4) + QString::fromUtf8(kHeaderFont) + "<B>" + text(20) + "</B></FONT>";
+  return nbsp(4) + QString::fromUtf8(kHeaderFont) + "<B>" + text(kTextFilesTab) + "</B></FONT>";
 }
 
 QString MainWindow::header_status(bool preview_active) const {
   const QString font = QString::fromUtf8(kHeaderFont);
   if (preview_active)
-    return nbsp(4) + font + text(21) + "</FONT>" + nbsp(19) + font + "<B>" + text(22) + "</B></FONT>";
-  return nbsp(4) + font + "<B>" + text(21) + "</B></FONT>" + nbsp(19) + font + text(22) + "</FONT>";
+    return nbsp(4) + font + text(kTextStatusTab) + "</FONT>" + nbsp(19) + font + "<B>" + text(kTextPreviewTab) + "</B></FONT>";
+  return nbsp(4) + font + "<B>" + text(kTextStatusTab) + "</B></FONT>" + nbsp(19) + font + text(kTextPreviewTab) + "</FONT>";
 }
 
 void MainWindow::apply_controls() {
@@ -587,11 +587,11 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::fit_captions() {
   PanelCenterLang->setFixedWidth(std::max(33, HTMLabelLangs->sizeHint().width() + 2));
-  StartAdvToolButton->setFixedWidth(button_width(StartAdvToolButton, {text(12), text(13)}));
-  UndeleteAdvToolButton->setFixedWidth(button_width(UndeleteAdvToolButton, {text(14), text(15)}));
-  FilterAdvToolButton->setFixedWidth(button_width(FilterAdvToolButton, {text(18)}));
-  UpdateAdvToolButton->setFixedWidth(button_width(UpdateAdvToolButton, {text(19)}));
-  HelpAdvToolButton->setFixedWidth(button_width(HelpAdvToolButton, {text(88)}));
+  StartAdvToolButton->setFixedWidth(button_width(StartAdvToolButton, {text(kTextStartScan), text(kTextStopScan)}));
+  UndeleteAdvToolButton->setFixedWidth(button_width(UndeleteAdvToolButton, {text(kTextStartUndelete), text(kTextStopUndelete)}));
+  FilterAdvToolButton->setFixedWidth(button_width(FilterAdvToolButton, {text(kTextFilter)}));
+  UpdateAdvToolButton->setFixedWidth(button_width(UpdateAdvToolButton, {text(kTextUpdate)}));
+  HelpAdvToolButton->setFixedWidth(button_width(HelpAdvToolButton, {text(kTextHelp)}));
 
   // Status panels: room for the longest text each can show (a file count of up to seven digits).
   const int pad = 2 * StatusPanels[0]->frameWidth() + StatusPanels[0]->indent() + 6;
@@ -601,10 +601,10 @@ void MainWindow::fit_captions() {
     status_widths_[static_cast<size_t>(i)] = w;
   };
   panel_width(0, {StatusPanels[0]->text()});
-  panel_width(1, {text(7), text(8)});
-  panel_width(2, {text(9) + QStringLiteral("0000000")});
+  panel_width(1, {text(kTextFilterOn), text(kTextFilterOff)});
+  panel_width(2, {text(kTextFilesCount) + QStringLiteral("0000000")});
   panel_width(4, {});
-  panel_width(5, {adminMode() ? text(61).trimmed() : QString()});
+  panel_width(5, {adminMode() ? text(kTextAdminMode).trimmed() : QString()});
 
   // List columns: room for their header and, where the cells have a known form, for every cell.
   int status_names = 0;
@@ -634,7 +634,7 @@ void MainWindow::fit_captions() {
 }
 
 void MainWindow::show_admin_mode() {
-  StatusPanels[5]->setText(adminMode() ? text(61).trimmed() : QString());
+  StatusPanels[5]->setText(adminMode() ? text(kTextAdminMode).trimmed() : QString());
   fit_captions();
 }
 

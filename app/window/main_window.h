@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "app/version_info.h"
 #include "app/window/filter_dialog.h"
 #include "app/window/header_label.h"

@@ -9,10 +9,7 @@
 #include <algorithm>
 
 #include "actions/preview.h"
-#include "actions/raw_dumps.h"
-#include "actions/undelete.h"
-#include "actions/wipe.h"
-#include "app/scan_driver.h"
+#include "engine/commands.h"
 #include "app/window/main_window.h"
 #include "app/window/links.h"
 #include "app/window/pictures.h"
@@ -54,7 +51,7 @@ void render_tree(QTreeWidget* tree, const TreeNode& root, QIcon (*picture)(int))
 // --- Scan, undelete, wipe ---
 
 void MainWindow::StartAdvToolButtonClick() {
-  vestrel::StartAdvToolButtonClick(*state_);
+  start_scan(*state_);
   if (state_->Controls.Running != BusyAction::None) return;  // a stop request from inside a running scan
   apply_controls();
   render_folder_tree();
@@ -62,19 +59,19 @@ void MainWindow::StartAdvToolButtonClick() {
   reload_list();
 }
 
-void MainWindow::StopButtonClick() { vestrel::StopButtonClick(*state_); }
+void MainWindow::StopButtonClick() { request_stop(*state_); }
 
 void MainWindow::UndeleteAdvToolButtonClick() {
   const bool starting = state_->Controls.Running == BusyAction::None && !ticked_records(state_->Files).empty();
   if (starting && !target_folder_ready()) return;
-  vestrel::UndeleteAdvToolButtonClick(*state_);
+  start_undelete(*state_);
   if (state_->Controls.Running != BusyAction::None) return;
   apply_controls();
   model_->repaint();
 }
 
 void MainWindow::WipeAdvToolButtonClick() {
-  vestrel::WipeAdvToolButtonClick(*state_);
+  start_wipe(*state_);
   if (state_->Controls.Running != BusyAction::None) return;
   apply_controls();
   render_type_tree();
@@ -281,7 +278,7 @@ void MainWindow::HTMLabelStatusMouseDown(int x, int) {
     return;
   }
   if (AdvListView->selectedRow() < 0) {
-    out_text(*host_, state_->text(56), MessageKind::Information, true);
+    out_text(*host_, state_->text(kTextNoFilesToPreview), MessageKind::Information, true);
     return;
   }
   show_preview_pane();
@@ -356,7 +353,7 @@ bool MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   const bool on = saved_caption_.isEmpty();
   if (on) {
     saved_caption_ = windowTitle();
-    setWindowTitle(saved_caption_ + text(61));
+    setWindowTitle(saved_caption_ + text(kTextAdminMode));
   } else {
     setWindowTitle(saved_caption_);
     saved_caption_.clear();
@@ -367,7 +364,7 @@ bool MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   return true;
 }
 
-void MainWindow::ReadMFTClick() { vestrel::ReadMFTClick(*state_); }
-void MainWindow::Read1stSectorClick() { vestrel::Read1stSectorClick(*state_); }
+void MainWindow::ReadMFTClick() { dump_mft(*state_); }
+void MainWindow::Read1stSectorClick() { dump_first_sector(*state_); }
 
 }  // namespace vestrel

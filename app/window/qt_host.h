@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace vestrel {
 

@@ -1,6 +1,6 @@
 #include "app/window/results_model.h"
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "results/results_list.h"
 
 namespace vestrel {

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <regex>
 
-#include "app/app_state.h"
-#include "app/volume_probe.h"
+#include "engine/app_state.h"
+#include "actions/file_system_readers.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel {
@@ -19,6 +19,7 @@ TEST(DriveList, SizeTextsAndFileSystemNames) {
   EXPECT_EQ(reduce_fs_name("FAT12"), "FAT");
   EXPECT_EQ(reduce_fs_name("fat32"), "FAT32");
   EXPECT_EQ(reduce_fs_name("NTFS"), "NTFS");
+  EXPECT_EQ(reduce_fs_name("exFAT"), "exFAT");
   EXPECT_EQ(reduce_fs_name("ext4"), "");
   EXPECT_EQ(reduce_fs_name(""), "");
 }

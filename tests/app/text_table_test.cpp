@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "app/text_table.h"
-#include "results/found_files.h"
+#include "base/text_table.h"
+#include "store/found_files.h"
 
 namespace vestrel {
 namespace {
 
 TEST(GetText, EnglishBlockAndFallback) {
-  EXPECT_EQ(get_text(kEnglishBase, 9), "Files: ");
-  EXPECT_EQ(get_text(kEnglishBase, 5), " -  Main");
-  EXPECT_EQ(get_text(kEnglishBase, 90), "Keep folder structure");
+  EXPECT_EQ(get_text(kEnglishBase, kTextFilesCount), "Files: ");
+  EXPECT_EQ(get_text(kEnglishBase, kTextMainTitle), " -  Main");
+  EXPECT_EQ(get_text(kEnglishBase, kTextKeepFolders), "Keep folder structure");
   // No language applied yet, or a base that names no language: English.
   for (int base : {0, 9990, 12345})
     for (int n : {0, 15, 57, 90}) EXPECT_EQ(get_text(base, n), get_text(kEnglishBase, n)) << base << " " << n;
@@ -19,9 +19,9 @@ TEST(GetText, EnglishBlockAndFallback) {
 
 TEST(GetText, EveryLanguageHasItsOwnNameAndShortBlocksFallBack) {
   for (const Language& lang : languages()) {
-    EXPECT_FALSE(get_text(lang.Base, 0).empty()) << lang.Name;
+    EXPECT_FALSE(get_text(lang.Base, kTextLanguageName).empty()) << lang.Name;
     if (lang.Base != kEnglishBase) {
-      EXPECT_NE(get_text(lang.Base, 0), "English") << lang.Name;
+      EXPECT_NE(get_text(lang.Base, kTextLanguageName), "English") << lang.Name;
     }
     for (int n = 88; n <= 90; ++n) {
       if (lang.Strings == 88) {
@@ -32,7 +32,7 @@ TEST(GetText, EveryLanguageHasItsOwnNameAndShortBlocksFallBack) {
     }
   }
   EXPECT_EQ(get_text(25000, 88), "Help");  // French
-  EXPECT_NE(get_text(25000, 12), get_text(kEnglishBase, 12));
+  EXPECT_NE(get_text(25000, 12), get_text(kEnglishBase, kTextStartScan));
 }
 
 TEST(StatusText, CodesAndBoundaries) {

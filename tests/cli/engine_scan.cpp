@@ -1,8 +1,9 @@
+#include "engine/commands.h"
 #include "tests/cli/engine_scan.h"
 
 #include <algorithm>
 
-#include "app/scan_driver.h"
+#include "engine/scan_driver.h"
 
 namespace vestrel::test {
 
@@ -27,7 +28,7 @@ std::unique_ptr<EngineScan> engine_scan(const std::vector<std::string>& images) 
   scan->State.ListSystemDevices = false;
   draw_drives(scan->State);
   select_all_drives(scan->State);
-  StartAdvToolButtonClick(scan->State);
+  start_scan(scan->State);
   return scan;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel::test {

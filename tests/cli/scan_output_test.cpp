@@ -112,6 +112,23 @@ TEST(CliScan, TableHasAHeaderAndOneAlignedLinePerFile) {
   EXPECT_NE(table.Err.find("Scan C:"), std::string::npos);
 }
 
+TEST(CliScan, ExfatPartitionsAreDrivesOfTheirOwnWithWhatFlsLists) {
+  CliResult csv = run_cli({"scan", "--format", "csv", fixture_copy("exfat-mbr")});
+  ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+  std::vector<std::string> got, expected;
+  for (const auto& row : parse_csv(csv.Out))
+    if (row[0] != "drive") got.push_back(row[0] + row[1] + " " + row[2] + " " + row[4] + row[3]);
+  for (const char* drive : {"C", "D"}) {
+    const std::vector<FlsFile> listed = fls_deleted_files(std::string("exfat-mbr-") + (*drive == 'C' ? "1" : "2"));
+    for (size_t i = 0; i < listed.size(); ++i) {
+      std::string path = std::string(drive) + ":\\" + listed[i].path;
+      std::replace(path.begin(), path.end(), '/', '\\');
+      expected.push_back(std::string(drive) + "exFAT " + std::to_string(i) + " " + path);
+    }
+  }
+  EXPECT_EQ(got, expected);
+}
+
 TEST(CliScan, SortKeysGiveTheEnginesOrder) {
   const std::vector<std::string> images = two_images();
   using Key = std::function<std::string(const FileInfo&)>;

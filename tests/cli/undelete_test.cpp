@@ -27,7 +27,7 @@ bool recovered_name_of(const std::string& written, const std::string& truth) {
 }
 
 TEST(CliUndelete, WrittenFilesEqualTheGroundTruth) {
-  for (const std::string image : {"fat12", "fat16", "fat32", "ntfs"}) {
+  for (const std::string image : {"fat12", "fat16", "fat32", "ntfs", "exfat"}) {
     SCOPED_TRACE(image);
     const std::string out = temp_dir();
     CliResult r = run_cli({"undelete", "--quiet", "--out", out, fixture_copy(image)});

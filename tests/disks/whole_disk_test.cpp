@@ -5,9 +5,10 @@
 #include <map>
 #include <sstream>
 
+#include "engine/commands.h"
 #include "actions/undelete.h"
-#include "app/app_state.h"
-#include "app/scan_driver.h"
+#include "engine/app_state.h"
+#include "engine/scan_driver.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel {
@@ -53,7 +54,7 @@ TEST(WholeDisk, DeletedFilesOfEveryPartitionAreFoundAndRecovered) {
     st.ListSystemDevices = false;
     draw_drives(st);
     select_all_drives(st);
-    StartAdvToolButtonClick(st);
+    start_scan(st);
 
     // Partition number of each drive, read back from its hint.
     std::map<char, int> partition_of;
@@ -74,7 +75,7 @@ TEST(WholeDisk, DeletedFilesOfEveryPartitionAreFoundAndRecovered) {
     for (FileInfo& f : st.Files) f.Checked = 1;
     st.TargetFolder = test::temp_dir();
     st.KeepFolders = false;
-    UndeleteAdvToolButtonClick(st);
+    start_undelete(st);
     for (const DeletedOnPartition& t : disk_truth(image)) {
       std::vector<uint8_t> bytes = test::read_file(st.TargetFolder + "/" + t.name);
       EXPECT_EQ(test::sha256_hex(bytes), t.sha256) << t.name;

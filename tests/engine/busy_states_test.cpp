@@ -1,4 +1,5 @@
-#include "app/busy_states.h"
+#include "engine/commands.h"
+#include "engine/busy_states.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +98,11 @@ TEST(BusyStates, ALanguageSwitchDuringAnUndeleteCannotStartASecondOne) {
     if (!pressed && s.host.Log.back().rfind(" Undeleted successfully: ", 0) == 0) {
       pressed = true;
       set_command_captions(s.state);  // the captions read "Start Undelete" again
-      UndeleteAdvToolButtonClick(s.state);
+      start_undelete(s.state);
     }
     return real(src, a, e);
   };
-  UndeleteAdvToolButtonClick(s.state);
+  start_undelete(s.state);
   ASSERT_TRUE(pressed);
   EXPECT_EQ(std::count(s.host.Log.begin(), s.host.Log.end(), " Start undelete"), 1);
   EXPECT_EQ(s.host.Log.back(), " Undelete process interrupted");

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/scan_driver.h"
-#include "app/text_table.h"
+#include "engine/commands.h"
+#include "engine/app_state.h"
+#include "engine/scan_driver.h"
+#include "base/text_table.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel::test {
@@ -24,7 +25,7 @@ struct Session {
     for (DriveInfo& d : state.Drives) d.Selected = 1;
   }
 
-  void scan() { StartAdvToolButtonClick(state); }
+  void scan() { start_scan(state); }
 
   FileInfo* find(const std::string& name) {
     auto it = std::find_if(state.Files.begin(), state.Files.end(), [&](const FileInfo& f) { return f.Name == name; });

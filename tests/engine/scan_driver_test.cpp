@@ -1,4 +1,5 @@
-#include "app/scan_driver.h"
+#include "engine/commands.h"
+#include "engine/scan_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,7 @@ TEST(ScanDriver, StartScanWhileScanningOnlyRequestsTheStop) {
   s.host.OnPump = [&] {
     if (nested_files >= 0) return;
     // A click on Stop Scan arrives through the pump.
-    StartAdvToolButtonClick(s.state);
+    start_scan(s.state);
     nested_files = static_cast<int>(s.state.Files.size());
   };
   s.scan();

@@ -1,10 +1,11 @@
+#include "engine/commands.h"
 #include "actions/undelete.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 #include "results/folder_tree.h"
 #include "tests/engine/engine_session.h"
 
@@ -53,7 +54,7 @@ TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
     rebuild_view(s.state);
     ASSERT_TRUE(s.state.Visible.empty());
 
-    UndeleteAdvToolButtonClick(s.state);
+    start_undelete(s.state);
 
     EXPECT_EQ(s.host.Log.back(), " End undelete");
     EXPECT_EQ(s.host.ProgressPosition, 100);
@@ -70,6 +71,12 @@ TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
       EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + path));
     }
     EXPECT_EQ(files_below(s.state.TargetFolder).size(), pairs.size());
+    // Each file is recorded as written in full, with the bytes and the path written.
+    ASSERT_EQ(s.state.Outcomes.Files.size(), pairs.size());
+    for (const FileResult& r : s.state.Outcomes.Files) {
+      EXPECT_EQ(r.Outcome, FileOutcome::WrittenInFull) << r.Path;
+      EXPECT_EQ(static_cast<int64_t>(fs::file_size(r.Path)), r.Written) << r.Path;
+    }
   }
 }
 
@@ -79,10 +86,10 @@ TEST(UndeleteRun, NothingToUndeleteShowsTheMessageAndWritesNothing) {
   Session s({fixture_copy("fat12")});
   s.scan();
   s.state.TargetFolder = temp_dir();
-  UndeleteAdvToolButtonClick(s.state);  // nothing ticked
+  start_undelete(s.state);  // nothing ticked
   for (FileInfo& f : s.state.Files)
     if (f.Size == 0) f.Checked = 1;
-  UndeleteAdvToolButtonClick(s.state);  // only empty files ticked
+  start_undelete(s.state);  // only empty files ticked
   ASSERT_EQ(s.host.Messages.size(), 2u);
   for (const auto& m : s.host.Messages) {
     EXPECT_EQ(m.Kind, MessageKind::Error);
@@ -108,13 +115,14 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) {
     auto done = std::count_if(s.host.Log.begin(), s.host.Log.end(),
                               [](const std::string& l) { return l.rfind(" Undeleted successfully: ", 0) == 0; });
-    if (done == 2) UndeleteAdvToolButtonClick(s.state);
+    if (done == 2) start_undelete(s.state);
     return real(src, a, e);
   };
-  UndeleteAdvToolButtonClick(s.state);
+  start_undelete(s.state);
 
-  EXPECT_EQ(ticked[0]->Checked + ticked[1]->Checked + ticked[2]->Checked, 0);
-  EXPECT_EQ(ticked[3]->Checked + ticked[4]->Checked, 2);
+  // Only the files written in full lose their ticks; the interrupted one can be tried again.
+  EXPECT_EQ(ticked[0]->Checked + ticked[1]->Checked, 0);
+  EXPECT_EQ(ticked[2]->Checked + ticked[3]->Checked + ticked[4]->Checked, 3);
   EXPECT_TRUE(s.host.logged(" Process interrupted: " + s.state.TargetFolder + "/" + ticked[2]->Name));
   EXPECT_EQ(s.host.Log.back(), " Undelete process interrupted");
   EXPECT_EQ(s.host.ProgressPosition, 100);
@@ -133,7 +141,7 @@ TEST(UndeleteRun, AnExistingFileIsNeverReplaced) {
 
   for (int run = 0; run < 2; ++run) {
     rec->Checked = 1;
-    UndeleteAdvToolButtonClick(s.state);
+    start_undelete(s.state);
   }
   EXPECT_EQ(read_file(s.state.TargetFolder + "/many-clusters.txt"), mine);
   for (const char* copy : {"/many-clusters (2).txt", "/many-clusters (3).txt"}) {
@@ -183,7 +191,7 @@ TEST(UndeleteRun, NamesFromTheDiskNeverLeaveTheTargetFolder) {
   s.state.TargetFolder = outer + "/target";
   s.state.KeepFolders = true;
 
-  UndeleteAdvToolButtonClick(s.state);
+  start_undelete(s.state);
 
   EXPECT_EQ(files_below(outer), (std::vector<std::string>{"target/__/__/_/sub_../__", "target/ctrl_names_.bin"}));
   EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + outer + "/target/__/__/_/sub_../__"));

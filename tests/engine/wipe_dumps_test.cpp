@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/commands.h"
 #include "actions/raw_dumps.h"
 #include "actions/wipe.h"
 #include "tests/engine/engine_session.h"
@@ -28,12 +29,12 @@ TEST_P(Wipe, WipedFilesLeaveTheViewsAndANewScanNoLongerFindsThem) {
   // No at the confirmation changes nothing.
   s.host.Answer = false;
   const auto log_before = s.host.Log;
-  WipeAdvToolButtonClick(s.state);
+  start_wipe(s.state);
   EXPECT_EQ(s.host.Log, log_before);
   EXPECT_EQ(s.state.Files[0].Checked, 1);
 
   s.host.Answer = true;
-  WipeAdvToolButtonClick(s.state);
+  start_wipe(s.state);
   EXPECT_EQ(s.log_from(" Start wipe").back(), " End Wipe");
   EXPECT_EQ(s.state.Visible.size(), found - 3);
   EXPECT_EQ(s.host.FileCountText, "Files: " + std::to_string(found - 3));
@@ -72,18 +73,18 @@ TEST_P(Wipe, AWipeThatWroteNothingKeepsTheFileListed) {
   changed.Checked = 1;
   changed.Size += 1;            // FAT: no longer the entry the scan found
   changed.RecordNo ^= 1;        // NTFS: the record at that place is another one
-  WipeAdvToolButtonClick(s.state);
+  start_wipe(s.state);
   expect_kept(changed, name);
 
   s.state.ScannedDrives[0].Source.Path += ".gone";  // the volume cannot be opened
-  WipeAdvToolButtonClick(s.state);
+  start_wipe(s.state);
   expect_kept(changed, name);
 }
 
 TEST(WipeRun, NothingTickedAsksThenReports) {
   Session s({fixture_copy("fat12")});
   s.scan();
-  WipeAdvToolButtonClick(s.state);
+  start_wipe(s.state);
   EXPECT_EQ(s.host.Questions, (std::vector<std::string>{"Are you sure? Press YES to proceed with wipe."}));
   ASSERT_EQ(s.host.Messages.size(), 1u);
   EXPECT_EQ(s.host.Messages[0].Text, " No files to wipe");
@@ -96,14 +97,14 @@ TEST(Dumps, FirstSectorOfEachTickedDriveInTableOrder) {
   Session s({a, b});
   const std::string out = temp_dir();
   s.host.SavePaths = {"", out + "/d.bin"};  // the first question is cancelled
-  Read1stSectorClick(s.state);
+  dump_first_sector(s.state);
   EXPECT_EQ(s.host.SaveQuestions, (std::vector<std::string>{"c_sector0.bin", "d_sector0.bin"}));
   const std::vector<uint8_t> image = read_file(b);
   EXPECT_EQ(read_file(out + "/d.bin"), std::vector<uint8_t>(image.begin(), image.begin() + 512));
 
   s.state.Drives[0].Selected = s.state.Drives[1].Selected = 0;
   s.host.SaveQuestions.clear();
-  Read1stSectorClick(s.state);
+  dump_first_sector(s.state);
   EXPECT_TRUE(s.host.SaveQuestions.empty());
 }
 
@@ -121,7 +122,7 @@ TEST(Dumps, MftRecordsOfTickedFilesFromTheirOwnVolume) {
   ASSERT_EQ(ticked.size(), 3u);
   const std::string out = temp_dir();
   s.host.SavePaths = {out + "/fat.bin", out + "/64k.bin", out + "/ntfs.bin"};
-  ReadMFTClick(s.state);
+  dump_mft(s.state);
   ASSERT_EQ(s.host.SaveQuestions.size(), 3u);
 
   EXPECT_EQ(read_file(out + "/fat.bin"), std::vector<uint8_t>(1024, 0));

@@ -6,7 +6,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "fat/fat_unit.h"
 #include "tests/fat/fat_test_volume.h"
 
@@ -19,23 +19,6 @@ const char* const kImages[] = {"fat12", "fat16", "fat32", "fat16-64k", "fat12-ed
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-// A deleted regular file as `fls -rdp` lists it: inode and "dir/name".
-struct FlsFile {
-  std::string inode, path;
-};
-
-std::vector<FlsFile> fls_deleted_files(const std::string& image) {
-  std::ifstream in(fixture_path(image + ".fls.txt"));
-  std::vector<FlsFile> files;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("r/r * ", 0) != 0) continue;
-    const size_t colon = line.find(":\t");
-    files.push_back({line.substr(6, colon - 6), line.substr(colon + 2)});
-  }
-  return files;
 }
 
 // Our record as fls would name it: "dir/name", without the drive.

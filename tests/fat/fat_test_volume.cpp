@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 
 namespace vestrel::test {
 

@@ -20,23 +20,6 @@ std::string upper(std::string s) {
   return s;
 }
 
-// `fls -r -p` of an image: inode -> "type inode: path", in listing order.
-std::vector<std::pair<std::string, std::string>> fls_listing(const std::string& image) {
-  std::vector<std::pair<std::string, std::string>> lines;
-  FILE* p = ::popen(("fls -r -p '" + image + "' 2>&1").c_str(), "r");
-  if (!p) return lines;
-  char buf[4096];
-  while (std::fgets(buf, sizeof buf, p)) {
-    std::string line(buf);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    const size_t colon = line.find(":\t");
-    const size_t start = line.rfind(' ', colon);
-    lines.emplace_back(colon == std::string::npos ? line : line.substr(start + 1, colon - start - 1), line);
-  }
-  ::pclose(p);
-  return lines;
-}
-
 std::string fls_style(const FileInfo& f) {
   std::string p = f.Path.substr(3) + f.Name;
   std::replace(p.begin(), p.end(), '\\', '/');

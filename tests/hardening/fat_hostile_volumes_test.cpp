@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "engine/commands.h"
 #include "actions/undelete.h"
 #include "tests/hardening/guarded_source.h"
 
@@ -124,7 +125,7 @@ TEST(FatHostileVolumes, FullVolumeAfterTheFileIsReadInOnePass) {
   s.st.TargetFolder = outer;
   f->Checked = 1;
   s.use->BytesRead = 0;
-  UndeleteAdvToolButtonClick(s.st);
+  start_undelete(s.st);
   const auto bytes = std::filesystem::file_size(outer + "/many-clusters.txt");
   EXPECT_GE(bytes, (last_cluster - first - 1) * 1024u);
   EXPECT_LE(s.use->BytesRead, int64_t(bytes) + int64_t{1024} * 1024);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/commands.h"
 #include "actions/undelete.h"
-#include "app/scan_driver.h"
-#include "app/volume_probe.h"
-#include "app/text_table.h"
+#include "engine/scan_driver.h"
+#include "actions/file_system_readers.h"
+#include "base/text_table.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel::test {
@@ -48,10 +49,10 @@ void run_finding(const Finding& f) {
   ASSERT_EQ(st.Drives.size(), 1u);
   st.Drives[0].FileSystem = f.file_system;
   st.Drives[0].Selected = 1;
-  StartAdvToolButtonClick(st);
+  start_scan(st);
   st.TargetFolder = temp_dir() + "/target";
   for (FileInfo& r : st.Files) r.Checked = 1;
-  UndeleteAdvToolButtonClick(st);
+  start_undelete(st);
   EXPECT_EQ(*bytes, f.bytes);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/commands.h"
 #include "tests/hardening/guarded_source.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 #include <fstream>
 
 #include "actions/undelete.h"
-#include "app/scan_driver.h"
-#include "app/text_table.h"
+#include "engine/scan_driver.h"
+#include "base/text_table.h"
 
 namespace vestrel::test {
 
@@ -50,7 +51,7 @@ GuardedSession::GuardedSession(const std::vector<std::string>& images) {
   for (DriveInfo& d : st.Drives) d.Selected = 1;
 }
 
-void GuardedSession::scan() { StartAdvToolButtonClick(st); }
+void GuardedSession::scan() { start_scan(st); }
 
 void GuardedSession::tick_all_files() {
   for (FileInfo& f : st.Files) f.Checked = 1;
@@ -61,7 +62,7 @@ std::string GuardedSession::undelete_all() {
   st.TargetFolder = outer + "/target";
   st.KeepFolders = true;
   tick_all_files();
-  UndeleteAdvToolButtonClick(st);
+  start_undelete(st);
   return outer;
 }
 

@@ -29,8 +29,8 @@ int64_t attribute_at(const std::string& image, int64_t at, uint32_t type) {
   return a ? at + (a.p - record.data()) : -1;
 }
 
-// Clusters per file record of 0, of 127 (far past any record size), of 2^-32 and of 2^15 bytes:
-// the scan ends, with "Cannot load MFT" where no record can be read.
+// Clusters per file record of 0, of 127 (far past any record size), of 2^-32 and of 2^15 bytes: a
+// geometry the reader cannot walk is no NTFS volume for the drive list, so its scan is a drive error.
 TEST(NtfsHostileVolumes, RecordSizeZeroOrHuge) {
   struct Case {
     uint8_t field;
@@ -42,12 +42,11 @@ TEST(NtfsHostileVolumes, RecordSizeZeroOrHuge) {
     patch_image(image, 64, {c.field});
     const std::string before = sha256_hex(read_file(image));
     GuardedSession s({image});
-    ASSERT_EQ(s.st.Drives.at(0).FileSystem, "NTFS");
+    ASSERT_EQ(s.st.Drives.at(0).FileSystem, c.refused ? "" : "NTFS");
     s.scan();
-    EXPECT_TRUE(s.host.logged(" End scan C:\\"));
+    EXPECT_TRUE(s.host.logged(c.refused ? " ERROR: Drive Error" : " End scan C:\\"));
     if (c.refused) {
       EXPECT_TRUE(s.st.Files.empty());
-      EXPECT_TRUE(s.host.logged("Cannot load MFT"));
     }
     s.undelete_all();
     EXPECT_EQ(s.use->Writes, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/commands.h"
 #include "actions/raw_dumps.h"
 #include "tests/hardening/guarded_source.h"
 
@@ -24,9 +25,9 @@ TEST_P(SourceUntouched, ScanUndeleteAndDumpsOnlyRead) {
   s.tick_all_files();
   const std::string dumps = temp_dir();
   for (size_t i = 0; i < s.st.Files.size(); ++i) s.host.SavePaths.push_back(dumps + "/mft" + std::to_string(i));
-  ReadMFTClick(s.st);
+  dump_mft(s.st);
   s.host.SavePaths = {dumps + "/sector0"};
-  Read1stSectorClick(s.st);
+  dump_first_sector(s.st);
   EXPECT_EQ(read_file(dumps + "/sector0").size(), kSectorBytes);
 
   ASSERT_FALSE(s.use->Openings.empty());

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ntfs/ntfs_scan.h"
-#include "ntfs/ntfs_space.h"
+#include "ntfs/ntfs_probe.h"
 #include "ntfs/ntfs_unit.h"
 #include "tests/ntfs/ntfs_test_volume.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "ntfs/ntfs_unit.h"
 
 namespace vestrel::test {
@@ -42,17 +42,6 @@ const FolderInfo* NtfsRun::folder(int32_t id) const {
   for (const FolderInfo& f : st.ScannedDrives.at(0).Folders)
     if (f.Id == id) return &f;
   return nullptr;
-}
-
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
 }
 
 std::string windows_path(const std::string& truth_path) {

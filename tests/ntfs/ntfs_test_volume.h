@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel::test {
@@ -24,8 +24,6 @@ struct NtfsRun {
   const FolderInfo* folder(int32_t id) const;
 };
 
-// Standard output of a command.
-std::string run_command(const std::string& command);
 // "/docs/" -> "C:\docs\".
 std::string windows_path(const std::string& truth_path);
 

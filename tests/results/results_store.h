@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/text_table.h"
+#include "engine/app_state.h"
+#include "base/text_table.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
 #include "tests/support/test_support.h"

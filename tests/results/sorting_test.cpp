@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "results/ansi_text.h"
+#include "base/ansi_text.h"
 #include "results/sorting.h"
 #include "tests/results/results_store.h"
 

@@ -144,4 +144,39 @@ std::vector<TruthRow> read_truth(const std::string& image) {
   return rows;
 }
 
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+std::vector<FlsFile> fls_deleted_files(const std::string& listing) {
+  std::ifstream in(fixture_path(listing + ".fls.txt"));
+  std::vector<FlsFile> files;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("r/r * ", 0) != 0) continue;
+    const size_t colon = line.find(":\t");
+    files.push_back({line.substr(6, colon - 6), line.substr(colon + 2)});
+  }
+  return files;
+}
+
+std::vector<std::pair<std::string, std::string>> fls_listing(const std::string& image, int64_t sector_offset) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::istringstream out(run_command("fls -r -p -o " + std::to_string(sector_offset) + " '" + image + "' 2>&1"));
+  std::string line;
+  while (std::getline(out, line)) {
+    const size_t colon = line.find(":\t");
+    const size_t start = line.rfind(' ', colon);
+    lines.emplace_back(colon == std::string::npos ? line : line.substr(start + 1, colon - start - 1), line);
+  }
+  return lines;
+}
+
 }  // namespace vestrel::test

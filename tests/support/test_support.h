@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "app/host.h"
+#include "base/host.h"
 
 namespace vestrel::test {
 
@@ -75,5 +76,17 @@ struct TruthRow {
   bool has_flag(const std::string& f) const;
 };
 std::vector<TruthRow> read_truth(const std::string& image);
+
+// Standard output of a command.
+std::string run_command(const std::string& command);
+
+// A deleted regular file as `fls -rdp` lists it in tests/fixtures/<listing>.fls.txt: inode and "dir/name".
+struct FlsFile {
+  std::string inode, path;
+};
+std::vector<FlsFile> fls_deleted_files(const std::string& listing);
+
+// `fls -r -p` of the volume at sector_offset of an image, run now: (inode, line) in listing order.
+std::vector<std::pair<std::string, std::string>> fls_listing(const std::string& image, int64_t sector_offset = 0);
 
 }  // namespace vestrel::test

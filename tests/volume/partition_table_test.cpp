@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/app_state.h"
+#include "engine/app_state.h"
 #include "tests/support/test_support.h"
 #include "volume/partition_table.h"
 

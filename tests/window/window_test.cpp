@@ -15,7 +15,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/text_table.h"
+#include "base/text_table.h"
 #include "app/version_info.h"
 #include "app/window/main_window.h"
 #include "app/window/settings.h"
@@ -62,7 +62,7 @@ void click_cell(MainWindow& w, int row, int column, Qt::KeyboardModifiers mods =
 
 QTreeWidgetItem* child_starting(QTreeWidgetItem* parent, const QString& prefix) {
   for (int i = 0; i < parent->childCount(); ++i)
-    if (parent->child(i)->text(0).startsWith(prefix)) return parent->child(i);
+    if (parent->child(i)->text(kTextLanguageName).startsWith(prefix)) return parent->child(i);
   return nullptr;
 }
 
@@ -273,7 +273,7 @@ class WindowTest : public QObject {
     QVERIFY(text_docs);
     w->TypesTreeView->setCurrentItem(text_docs);
     const int text_rows = w->model()->rowCount();
-    QCOMPARE(text_docs->text(0), QStringLiteral("Text Documents (%1)").arg(text_rows));
+    QCOMPARE(text_docs->text(kTextLanguageName), QStringLiteral("Text Documents (%1)").arg(text_rows));
     for (int r = 0; r < text_rows; ++r) QVERIFY(QString::fromStdString(record_at(*w, r).Name).endsWith(".txt", Qt::CaseInsensitive));
 
     // Ticks in the view of all files: click, Shift-click down to the anchor, space, and a click elsewhere.

@@ -1,0 +1,48 @@
+#include "actions/file_system_readers.h"
+
+#include "exfat/exfat_probe.h"
+#include "exfat/exfat_unit.h"
+#include "fat/fat_probe.h"
+#include "fat/fat_unit.h"
+#include "ntfs/ntfs_probe.h"
+#include "ntfs/ntfs_unit.h"
+
+namespace vestrel {
+
+namespace {
+
+const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, RecoverFatFile, WipeFatFile};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, RecoverNtfsFile, wipe_ntfs_record};
+const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, RecoverExfatFile, WipeExfatFile};
+
+}  // namespace
+
+const FileSystemReader* reader_for(const std::string& file_system) {
+  if (file_system == "FAT32" || file_system == "FAT") return &kFat;
+  if (file_system == "NTFS") return &kNtfs;
+  if (file_system == "exFAT") return &kExfat;
+  return nullptr;
+}
+
+VolumeProbe probe_device(Device& device) {
+  VolumeProbe out;
+  out.DeviceBytes = device.size();
+  uint8_t boot_sector[512];
+  if (device.read(boot_sector, sizeof boot_sector, 0) != sizeof boot_sector) return out;
+  for (const FileSystemReader* reader : {&kNtfs, &kExfat, &kFat})
+    if (reader->Probe(device, boot_sector, out)) break;
+  return out;
+}
+
+VolumeProbe probe_volume(const VolumeSource& source, const DeviceOpener& opener) {
+  int error = 0;
+  auto device = opener(source, Access::ReadOnly, error);
+  if (!device) {
+    VolumeProbe out;
+    out.OpenError = error;
+    return out;
+  }
+  return probe_device(*device);
+}
+
+}  // namespace vestrel

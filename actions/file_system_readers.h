@@ -1,0 +1,30 @@
+#pragma once
+// The reader of each file system, by the name a drive or a found file carries.
+#include <string>
+
+#include "store/volume_job.h"
+#include "store/volume_probe.h"
+#include "volume/device.h"
+
+namespace vestrel {
+
+struct FileSystemReader {
+  // Fills probe from the volume's boot sector (512 bytes): false when it is not this file system's.
+  bool (*Probe)(Device& device, const uint8_t* boot_sector, VolumeProbe& probe);
+  // Scans the drive at the job's current drive index: above 0 when the volume was walked (also when stopped).
+  int (*Scan)(VolumeJob& job);
+  // Writes the record's content to target_path, a new file: 1 when written in full.
+  int (*Recover)(VolumeJob& job, FileInfo& record, const std::string& target_path);
+  // Destroys what is left of the record on its volume: 1 when written.
+  int (*Wipe)(VolumeJob& job, FileInfo& record);
+};
+
+// The reader for "FAT", "FAT32", "exFAT" or "NTFS"; null for any other name.
+const FileSystemReader* reader_for(const std::string& file_system);
+
+// Recognises the volume at the start of a source by asking each reader; an empty FileSystemName when
+// none knows it.
+VolumeProbe probe_device(Device& device);
+VolumeProbe probe_volume(const VolumeSource& source, const DeviceOpener& opener);
+
+}  // namespace vestrel

@@ -1,0 +1,75 @@
+#include "engine/scan_driver.h"
+
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+#include "actions/file_system_readers.h"
+#include "results/folder_tree.h"
+
+namespace vestrel {
+
+namespace {
+
+std::string drive_root(char letter) {
+  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":\\";
+}
+
+}  // namespace
+
+bool scan_ticked_drives(AppState& state) {
+  // The found files, the folder tree and the actions index this copy, not the listed drives.
+  state.ScannedDrives = state.Drives;
+  state.Files.clear();
+  state.Files.shrink_to_fit();
+  state.WipedCount = 0;
+  state.AnchorRow = -1;
+  state.Visible.clear();
+  state.Outcomes.Drives.clear();
+
+  bool scanned = false;
+  for (size_t i = 0; i < state.ScannedDrives.size(); ++i) {
+    state.CurrentDriveIndex = static_cast<int>(i);
+    DriveInfo& drive = state.ScannedDrives[i];
+    drive.Folders.clear();
+    drive.Folders.shrink_to_fit();
+    if (drive.Selected != 1 || state.StopRequested) continue;
+    TreeNode& node = add_drive_node(state, static_cast<int>(i));
+    drive.FirstRecord = static_cast<int32_t>(state.Files.size());
+    if (!scan(state)) continue;
+    scanned = true;
+    if (!drive.Folders.empty()) {
+      sort_folders(drive.Folders, 0, static_cast<int>(drive.Folders.size()) - 1);
+      build_folder_subtree(node, drive, static_cast<int32_t>(kRootFolderId), 0, static_cast<int32_t>(kRootFolderId));
+    }
+  }
+  return scanned;
+}
+
+bool scan(AppState& state) {
+  const std::string root = drive_root(state.current_drive().Letter);
+  out_text(state.host, state.text(kTextScan) + root + " ...");
+  if (state.PausePerDrive) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The scan goes on over what is there; the line tells that an empty result may not be the whole story.
+  const std::string missing = missing_part_text(state.current_drive());
+  if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing);
+  DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned};
+  const bool walked = scan_dispatch(state) > 0;
+  if (!walked) {
+    out_text(state.host, state.text(kTextDriveError));
+    result.Outcome = DriveOutcome::DriveError;
+  } else {
+    out_text(state.host, state.StopRequested ? state.text(kTextProcessInterrupted) : state.text(kTextEndScan) + root);
+    result.Outcome = state.StopRequested ? DriveOutcome::Stopped : !missing.empty() ? DriveOutcome::CutShort
+                                                                                   : DriveOutcome::Scanned;
+  }
+  state.Outcomes.Drives.push_back(result);
+  return walked;
+}
+
+int scan_dispatch(AppState& state) {
+  const FileSystemReader* reader = reader_for(state.current_drive().FileSystem);
+  return reader ? reader->Scan(state) : 0;
+}
+
+}  // namespace vestrel

@@ -1,0 +1,15 @@
+#pragma once
+// The scan driver: hands every ticked drive to the reader of its file system.
+#include "engine/app_state.h"
+
+namespace vestrel {
+
+// Empties the store and scans every ticked drive in table order, building each one's folder subtree:
+// false when no drive could be scanned.
+bool scan_ticked_drives(AppState& state);
+// Scans the drive at the current drive index and logs the outcome: false when it cannot be read.
+bool scan(AppState& state);
+// The reader's result for the drive at the current drive index: above 0 when it walked the volume.
+int scan_dispatch(AppState& state);
+
+}  // namespace vestrel

@@ -1,0 +1,77 @@
+#include "exfat/exfat_entries.h"
+
+#include <vector>
+
+#include "exfat/exfat_volume.h"
+#include "store/dos_entries.h"
+#include "base/ansi_text.h"
+
+namespace vestrel {
+
+namespace {
+
+constexpr uint8_t kFileEntry = 0x05;
+constexpr uint8_t kStreamEntry = 0x40;
+constexpr uint8_t kNameEntry = 0x41;
+constexpr uint8_t kSecondary = 0x40;
+constexpr uint32_t kNameUnitsPerEntry = 15;
+
+}  // namespace
+
+bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set) {
+  uint8_t e[kExfatEntryBytes];
+  if (!read(0, e) || (e[0] & ~kExfatInUse) != kFileEntry) return false;
+  const uint8_t in_use = e[0] & kExfatInUse;
+  const uint32_t secondaries = e[1];
+  ExfatEntrySet s;
+  s.Deleted = !in_use;
+  s.Entries = 1 + secondaries;
+  s.Attributes = le16(e + 4);
+  s.Created = DecodeExfatTime(le32(e + 8), e[20], e[22]);
+  s.Modified = DecodeExfatTime(le32(e + 12), e[21], e[23]);
+
+  if (secondaries < 2 || !read(1, e) || e[0] != (kStreamEntry | in_use)) return false;
+  s.StreamFlags = e[1];
+  const uint32_t name_units = e[3];
+  s.ValidDataLength = le64(e + 8);
+  s.FirstCluster = le32(e + 20);
+  s.DataLength = le64(e + 24);
+  const uint32_t name_entries = (name_units + kNameUnitsPerEntry - 1) / kNameUnitsPerEntry;
+  if (name_units == 0 || name_entries > secondaries - 1) return false;
+
+  std::vector<uint8_t> units;
+  for (uint32_t k = 2; k <= secondaries; ++k) {
+    if (!read(k, e)) return false;
+    // Every secondary of the set shares its in-use job: one that does not belongs to another set.
+    if ((e[0] & kExfatInUse) != in_use || !(e[0] & kSecondary)) return false;
+    if (k - 2 < name_entries) {
+      if (e[0] != (kNameEntry | in_use)) return false;
+      units.insert(units.end(), e + 2, e + kExfatEntryBytes);
+    }
+  }
+  units.resize(size_t{name_units} * 2);
+  for (uint32_t i = 0; i < name_units; ++i)
+    if (units[2 * i + 1] == 0 && units[2 * i] < 0x20) return false;
+  s.Name = to_ansi_le(units.data(), name_units);
+  set = std::move(s);
+  return true;
+}
+
+std::string ExfatShownName(std::string name) {
+  while (!name.empty() && name.back() == '?') name.pop_back();
+  return IsValidEntryName(name) ? name : std::string();
+}
+
+DateTime DecodeExfatTime(uint32_t stamp, uint8_t ten_ms, uint8_t utc_offset) {
+  DateTime t = DecodeFatDateTime(static_cast<uint16_t>(stamp >> 16), static_cast<uint16_t>(stamp & 0xFFFF));
+  if (t == 0.0) return t;
+  if (ten_ms < 200) t += ten_ms / 100.0 / 86400.0;
+  if (utc_offset & 0x80) {
+    // Seven bits, signed, in quarter hours east of UTC.
+    const int quarters = (utc_offset & 0x40) ? int(utc_offset & 0x7F) - 128 : int(utc_offset & 0x7F);
+    t -= quarters * 15.0 / 1440.0;
+  }
+  return t;
+}
+
+}  // namespace vestrel

@@ -1,0 +1,43 @@
+#include "exfat/exfat_record_set.h"
+
+#include "base/ansi_text.h"
+
+namespace vestrel {
+
+bool LocateExfatSet(ExfatVolume& vol, const FileInfo& record, ExfatRecordSet& out) {
+  const uint64_t cluster_bytes = vol.ClusterBytes();
+  if (!vol.IsDataCluster(uint64_t(record.EntryCluster)) || record.EntryOffset < 0 ||
+      record.EntryOffset % kExfatEntryBytes != 0 || uint64_t(record.EntryOffset) >= cluster_bytes)
+    return false;
+  uint32_t cluster = static_cast<uint32_t>(record.EntryCluster);
+  uint64_t pos = uint64_t(record.EntryOffset);
+  std::vector<int64_t> offsets;
+  // The set goes on in the folder's next cluster: the one the FAT links when that one goes on with
+  // secondaries, else the one after (a folder in one piece). The check of the whole set settles it.
+  const auto read = [&](uint32_t k, uint8_t* e) {
+    while (offsets.size() <= k) {
+      if (pos == cluster_bytes) {
+        const uint32_t linked = vol.FatEntry(cluster);
+        uint8_t first = 0;
+        const bool goes_on = vol.IsDataCluster(linked) &&
+                             vol.CurrentBuffer->ReadBytes(1, &first, vol.ClusterOffset(linked)) == 1 && (first & 0x40);
+        cluster = goes_on ? linked : cluster + 1;
+        pos = 0;
+        if (!vol.IsDataCluster(cluster)) return false;
+      }
+      offsets.push_back(vol.ClusterOffset(cluster) + int64_t(pos));
+      pos += kExfatEntryBytes;
+    }
+    return vol.CurrentBuffer->ReadBytes(kExfatEntryBytes, e, offsets[k]) == kExfatEntryBytes;
+  };
+  ExfatEntrySet set;
+  if (!ReadExfatEntrySet(read, set) || set.FirstCluster != uint64_t(record.FirstCluster) ||
+      set.DataLength != uint64_t(record.Size) || cut_text(ExfatShownName(set.Name)) != record.Name)
+    return false;
+  offsets.resize(set.Entries);
+  out.Set = std::move(set);
+  out.Offsets = std::move(offsets);
+  return true;
+}
+
+}  // namespace vestrel

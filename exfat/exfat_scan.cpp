@@ -1,0 +1,207 @@
+#include <cctype>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "exfat/exfat_entries.h"
+#include "exfat/exfat_layout.h"
+#include "exfat/exfat_unit.h"
+#include "exfat/exfat_volume.h"
+#include "base/ansi_text.h"
+
+namespace vestrel {
+
+namespace {
+
+constexpr int kMaxPathFolders = 20;
+
+// One folder whose walk is in progress: its clusters in order, and the next entry to read.
+struct DirWalk {
+  std::vector<uint32_t> clusters;
+  uint64_t index = 0;
+  bool deleted = false;
+  int32_t folder_id = 0;
+};
+
+class ExfatScan {
+ public:
+  explicit ExfatScan(VolumeJob& job) : job_(job), vol_(job.host), drive_(job.current_drive()) {}
+  int Run();
+
+ private:
+  bool Step(DirWalk& w);
+  bool ReadEntry(const DirWalk& w, uint64_t index, uint8_t* e);
+  std::vector<uint32_t> FolderClusters(const ExfatEntrySet& set, bool deleted);
+  void BeginFolder(std::vector<uint32_t> clusters, const std::string& name, bool deleted, int32_t parent_id);
+  void AddRecord(const DirWalk& w, const ExfatEntrySet& set, const std::string& name, uint64_t index);
+  void Progress();
+
+  int32_t AddScanFolder(const std::string& name, int32_t parent_id, bool deleted);
+  std::string BuildFolderPath(int32_t folder_id);
+
+  VolumeJob& job_;
+  ExfatVolume vol_;
+  DriveInfo& drive_;
+  uint64_t entries_per_cluster_ = 0;
+  std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
+  std::vector<DirWalk> pending_;  // a folder found by the step that just ended
+  std::vector<FolderInfo> scan_folders_;
+  std::unordered_set<uint32_t> scanned_clusters_;
+  std::unordered_map<int32_t, size_t> drive_folder_index_;
+  int64_t used_bytes_ = 0;
+  int64_t scanned_files_ = 0;
+  int64_t scanned_bytes_ = 0;
+};
+
+int ExfatScan::Run() {
+  if (!OpenExfatDrive(vol_, job_, drive_)) return 0;
+  entries_per_cluster_ = vol_.ClusterBytes() / kExfatEntryBytes;
+  for (size_t i = 0; i < drive_.Folders.size(); ++i) drive_folder_index_.emplace(drive_.Folders[i].Id, i);
+  used_bytes_ = drive_.TotalBytes - drive_.FreeBytes;
+  job_.host.set_progress_position(0);
+  job_.host.set_progress_max(100);
+
+  const std::string root_name = std::string(1, char(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":";
+  const uint32_t root = vol_.geometry().RootCluster;
+  BeginFolder(vol_.Chain(root, kExfatMaxDirectoryBytes / vol_.ClusterBytes()), root_name, false, kRootFolderId - 1);
+  do {
+    if (!job_.StopRequested)
+      for (DirWalk& w : pending_) walks_.push_back(std::move(w));
+    pending_.clear();
+    if (!walks_.empty() && !Step(walks_.back())) walks_.pop_back();
+  } while (!walks_.empty());
+  job_.host.set_progress_position(100);
+  return 1;
+}
+
+bool ExfatScan::ReadEntry(const DirWalk& w, uint64_t index, uint8_t* e) {
+  const uint64_t piece = index / entries_per_cluster_;
+  if (piece >= w.clusters.size()) return false;
+  const int64_t at = vol_.ClusterOffset(w.clusters[piece]) + int64_t(index % entries_per_cluster_ * kExfatEntryBytes);
+  return vol_.CurrentBuffer->ReadBytes(kExfatEntryBytes, e, at) == kExfatEntryBytes;
+}
+
+// A live folder's clusters as its stream gives them. A deleted folder's only as far as they are free
+// now, and past its first cluster only where it was contiguous or the FAT still links it.
+std::vector<uint32_t> ExfatScan::FolderClusters(const ExfatEntrySet& set, bool deleted) {
+  const uint64_t n = std::max<uint64_t>(
+      1, std::min(ClustersOf(vol_, set.DataLength), kExfatMaxDirectoryBytes / vol_.ClusterBytes()));
+  std::vector<uint32_t> clusters;
+  if (set.no_fat_chain())
+    clusters = vol_.Run(set.FirstCluster, n);
+  else if (!deleted || vol_.ChainIntact(set.FirstCluster, n))
+    clusters = vol_.Chain(set.FirstCluster, n);
+  else
+    clusters = vol_.Run(set.FirstCluster, 1);
+  if (deleted) {
+    size_t free = 0;
+    while (free < clusters.size() && !vol_.InUse(clusters[free])) ++free;
+    clusters.resize(free);
+  }
+  return clusters;
+}
+
+void ExfatScan::BeginFolder(std::vector<uint32_t> clusters, const std::string& name, bool deleted, int32_t parent_id) {
+  // Each folder once per volume, which also breaks cycles.
+  if (clusters.empty() || !scanned_clusters_.insert(clusters.front()).second) return;
+  DirWalk w;
+  w.clusters = std::move(clusters);
+  w.deleted = deleted;
+  w.folder_id = AddScanFolder(name, parent_id, deleted);
+  pending_.push_back(std::move(w));
+}
+
+bool ExfatScan::Step(DirWalk& w) {
+  job_.pump();
+  uint8_t e[kExfatEntryBytes];
+  const uint64_t index = w.index++;
+  if (!ReadEntry(w, index, e) || e[0] == kExfatEndOfDirectory) return false;
+  ExfatEntrySet set;
+  const auto read = [&](uint32_t k, uint8_t* out) { return ReadEntry(w, index + k, out); };
+  if (ReadExfatEntrySet(read, set) && set.DataLength <= vol_.HeapBytes()) {
+    w.index = index + set.Entries;
+    const std::string name = ExfatShownName(set.Name);
+    const bool deleted = set.Deleted || w.deleted;
+    if (name.empty()) {
+      // Not a name any file system could have held: the set is not what it seems.
+    } else if (set.directory()) {
+      BeginFolder(FolderClusters(set, deleted), name, deleted, w.folder_id);
+    } else if (deleted) {
+      if (set.DataLength > 0) AddRecord(w, set, name, index);
+    } else {
+      scanned_bytes_ += int64_t(set.DataLength);
+      ++scanned_files_;
+      Progress();
+    }
+  }
+  return !job_.StopRequested;
+}
+
+void ExfatScan::Progress() {
+  if (scanned_files_ % 100 == 0 && scanned_bytes_ > 0)
+    job_.host.set_progress_position(
+        used_bytes_ > 0 ? int64_t(std::nearbyint(double(scanned_bytes_) / double(used_bytes_) * 100)) : 0);
+}
+
+void ExfatScan::AddRecord(const DirWalk& w, const ExfatEntrySet& set, const std::string& name, uint64_t index) {
+  FileInfo r;
+  r.DriveIndex = job_.CurrentDriveIndex;
+  r.FileSystem = cut_text(drive_.FileSystem, kMaxFileSystem);
+  r.DriveLetter = drive_.Letter;
+  r.RecordNo = static_cast<int32_t>(job_.Files.size());
+  r.FirstCluster = set.FirstCluster;
+  r.Size = static_cast<int64_t>(set.DataLength);
+  r.Status = static_cast<int8_t>(ExfatQuality(vol_, set, LayoutOf(vol_, set)));
+  r.Created = set.Created;
+  r.Modified = set.Modified;
+  r.Name = cut_text(name);
+  r.Path = cut_text(BuildFolderPath(w.folder_id));
+  r.ParentRecord = static_cast<uint32_t>(w.folder_id);
+  r.EntryCluster = w.clusters[index / entries_per_cluster_];
+  r.EntryOffset = static_cast<int32_t>(index % entries_per_cluster_ * kExfatEntryBytes);
+  append_file(job_.Files, std::move(r));
+  job_.host.set_file_count_text(job_.text(kTextFilesCount) + std::to_string(job_.Files.size()));
+}
+
+int32_t ExfatScan::AddScanFolder(const std::string& name, int32_t parent_id, bool deleted) {
+  FolderInfo f;
+  f.Id = static_cast<int32_t>(scan_folders_.size()) + int32_t(kRootFolderId);
+  f.Name = name;
+  f.ParentId = parent_id;
+  f.Deleted = deleted ? 1 : 0;
+  append_folder(scan_folders_, f);
+  return f.Id;
+}
+
+// "C:\A\B\"; only the innermost folders of a deeper path are kept. A folder enters the drive's folder
+// list when the first path through it is built.
+std::string ExfatScan::BuildFolderPath(int32_t folder_id) {
+  std::string path;
+  int32_t id = folder_id;
+  for (int level = 0; level < kMaxPathFolders && id != int32_t(kRootFolderId); ++level) {
+    auto known = drive_folder_index_.find(id);
+    if (known == drive_folder_index_.end()) {
+      // Scan folder ids are their index + 5, and a folder's parent is always met before it.
+      const size_t at = size_t(id - int32_t(kRootFolderId));
+      if (id < int32_t(kRootFolderId) || at >= scan_folders_.size()) break;
+      FolderInfo f = scan_folders_[at];
+      f.DriveLetter = drive_.Letter;
+      f.FileSystem = cut_text(drive_.FileSystem, kMaxFileSystem);
+      known = drive_folder_index_.emplace(id, drive_.Folders.size()).first;
+      append_folder(drive_.Folders, std::move(f));
+    }
+    const FolderInfo& folder = drive_.Folders[known->second];
+    path = folder.Name + "\\" + path;
+    id = folder.ParentId;
+  }
+  return std::string(1, char(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + path;
+}
+
+}  // namespace
+
+int ScanExfatVolume(VolumeJob& job) {
+  ExfatScan scan(job);
+  return scan.Run();
+}
+
+}  // namespace vestrel

@@ -1,0 +1,30 @@
+#pragma once
+// One listed drive: its letter, source, file system and space, and the folders its scan found.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "store/found_files.h"
+#include "volume/device.h"
+
+namespace vestrel {
+
+struct DriveInfo {
+  uint32_t Kind = 1;       // 0 removable a..c, 1 fixed, 2 removable d..z
+  char Letter = 0;         // lower case
+  double SizeMB = 0;
+  uint8_t Selected = 0;
+  std::string FileSystem;  // "FAT32", "FAT", "exFAT", "NTFS" or empty
+  int64_t TotalBytes = 0;  // data clusters x cluster size
+  int64_t FreeBytes = 0;   // free clusters x cluster size
+  int64_t VolumeBytes = 0;  // the size the boot sector gives the volume; 0 when none was recognised
+  int64_t SourceBytes = 0;  // what the image, device or partition holds
+  int32_t FirstRecord = 0;  // store size when the drive's scan began: FAT record numbers count from it
+  std::vector<FolderInfo> Folders;
+  VolumeSource Source;
+  std::string Hint;        // where the drive comes from, shown as the drive node's hint
+
+  bool cut_short() const { return SourceBytes < VolumeBytes; }
+};
+
+}  // namespace vestrel

@@ -1,0 +1,57 @@
+#pragma once
+// The records of a scan: found deleted files, the folders on their paths, and the status codes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+// Days since 1899-12-30 00:00, the fraction being the time of day; 0.0 means none.
+using DateTime = double;
+
+constexpr uint32_t kRootFolderId = 5;
+
+enum StatusCode : int8_t { kStatusError = -1, kStatusCompressed = -2, kStatusEncrypted = -3 };
+
+struct FileInfo {
+  int32_t DriveIndex = 0;
+  std::string FileSystem;  // "FAT", "FAT32", "exFAT" or "NTFS"
+  char DriveLetter = 0;    // lower case
+  int32_t RecordNo = 0;    // NTFS: MFT record; FAT: position in the store when appended
+  int64_t FirstCluster = 0;
+  int64_t Size = 0;
+  int8_t Status = 0;
+  DateTime Created = 0.0;
+  DateTime Modified = 0.0;
+  std::string Name;  // empty once wiped
+  uint16_t TypeIndex = 0;
+  std::string Path;  // "C:\dir\sub\"
+  uint32_t ParentRecord = kRootFolderId;
+  uint8_t Checked = 0;
+  int64_t EntryCluster = 0;
+  int32_t EntryOffset = 0;
+};
+
+struct FolderInfo {
+  int32_t Id = 0;
+  std::string FileSystem;
+  char DriveLetter = 0;
+  int32_t FolderCluster = 0;  // the FAT reader's private list only
+  int32_t ParentId = 0;
+  std::string Name;
+  uint8_t Deleted = 0;
+};
+
+// Appends, growing by 5000 records (folder lists: 1000) or by half the size once that is more.
+void append_file(std::vector<FileInfo>& files, FileInfo record);
+void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder);
+
+// Store indices of the ticked records, in store order.
+std::vector<int32_t> ticked_records(const std::vector<FileInfo>& files);
+
+// Interface text number of a status code's word, or -1 when the code has none.
+int status_text_number(int status);
+// The status word in the language with this base; empty for codes without one.
+std::string status_text(int base, int status);
+
+}  // namespace vestrel

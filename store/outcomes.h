@@ -1,0 +1,42 @@
+#pragma once
+// What the commands did, recorded beside their log lines: front ends decide from these (the CLI's exit
+// code), never from the log's text.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+enum class DriveOutcome { Scanned, Stopped, CutShort, DriveError };
+enum class FileOutcome { WrittenInFull, WrittenInPart, NotWritten, Stopped, Wiped, WipeRefused };
+
+struct DriveResult {
+  int32_t DriveIndex = -1;
+  DriveOutcome Outcome = DriveOutcome::Scanned;
+};
+
+struct FileResult {
+  int32_t DriveIndex = -1;
+  int32_t RecordNo = 0;
+  FileOutcome Outcome = FileOutcome::NotWritten;
+  int64_t Written = 0;  // bytes stored in the output file
+  std::string Path;     // the output file, when there is one
+};
+
+struct CommandOutcomes {
+  std::vector<DriveResult> Drives;  // of the last scan
+  std::vector<FileResult> Files;    // of the last undelete or wipe, and the dumps since
+
+  // A drive not scanned in full, or a file not written or not wiped.
+  bool any_failure() const {
+    for (const DriveResult& d : Drives)
+      if (d.Outcome == DriveOutcome::CutShort || d.Outcome == DriveOutcome::DriveError) return true;
+    for (const FileResult& f : Files)
+      if (f.Outcome == FileOutcome::WrittenInPart || f.Outcome == FileOutcome::NotWritten ||
+          f.Outcome == FileOutcome::WipeRefused)
+        return true;
+    return false;
+  }
+};
+
+}  // namespace vestrel

@@ -1,0 +1,29 @@
+#pragma once
+// The one log line that ends a file's recovery, whichever reader wrote it.
+#include <cstdint>
+#include <string>
+
+#include "store/volume_job.h"
+#include "volume/output_file.h"
+
+namespace vestrel {
+
+// How one file's recovery ended. Problem is empty when nothing went wrong; Written counts the bytes
+// stored in the output file.
+struct RecoveryResult {
+  int64_t Written = 0;
+  int64_t Size = 0;
+  std::string Problem;
+};
+
+// Logs " Undeleted successfully: PATH" only for a file written in full; a stop logs the interruption,
+// anything else an error line with the bytes written of the size and the reason. Records the outcome;
+// false when the file is not complete.
+bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
+                     const RecoveryResult& result);
+
+// Creates a recovery's output file; when it cannot, logs " Error: Cannot create file "FULL PATH". "
+// with the system's reason, records the file as not written and returns false.
+bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path);
+
+}  // namespace vestrel

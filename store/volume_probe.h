@@ -1,0 +1,19 @@
+#pragma once
+// What a reader's probe tells of the volume at the start of a source: its file system and space.
+#include <cstdint>
+#include <string>
+
+#include "volume/device.h"
+
+namespace vestrel {
+
+struct VolumeProbe {
+  std::string FileSystemName;  // "FAT12", "FAT16", "FAT32", "exFAT", "NTFS" or empty
+  int64_t TotalBytes = 0;      // data clusters x cluster size
+  int64_t FreeBytes = 0;       // free clusters x cluster size
+  int64_t VolumeBytes = 0;     // the size the boot sector gives the volume
+  int64_t DeviceBytes = 0;     // what the source holds
+  int OpenError = 0;           // errno when the source could not be opened
+};
+
+}  // namespace vestrel

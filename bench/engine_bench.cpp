@@ -39,7 +39,7 @@ std::vector<FileInfo> synthetic_store() {
     r.Name = std::string(kWords[rng() % 12]) + " " + std::to_string(rng() % 100000) + kExtensions[rng() % 12];
     r.Path = "C:\\Users\\someone\\Documents\\folder " + std::to_string(folder) + "\\";
     r.Size = static_cast<int64_t>(rng() % 100000000);
-    r.Status = rng() % 50 == 0 ? kStatusError : static_cast<int8_t>(rng() % 101);
+    r.Status = rng() % 50 == 0 ? int8_t{kStatusError} : static_cast<int8_t>(rng() % 101);
     r.Created = 36000.0 + (rng() % 10000000) / 1000.0;
     r.Modified = r.Created + (rng() % 100000) / 1000.0;
     if (rng() % 100 == 0) r.Name.clear();

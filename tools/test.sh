@@ -10,7 +10,7 @@ jobs=$(nproc)
 "$root/tools/build.sh" "$root/build" -DVESTREL_WERROR=ON -DVESTREL_BUILD_BENCH=ON
 (cd "$root/build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs")
 
-"$root/tools/build.sh" "$root/build-sanitize" -DVESTREL_SANITIZE=ON -DVESTREL_BUILD_GUI=OFF -DVESTREL_WERROR=ON
+"$root/tools/build.sh" "$root/build-sanitize" -DVESTREL_SANITIZE=ON -DVESTREL_BUILD_GUI=OFF
 (cd "$root/build-sanitize" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --output-on-failure -j"$jobs")

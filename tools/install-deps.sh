@@ -4,7 +4,7 @@
 # Quiet and quick when everything is already there.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config zlib1g-dev
+  build-essential cmake pkg-config zlib1g-dev python3
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   clang-14 libclang-rt-14-dev
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk

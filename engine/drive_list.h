@@ -6,6 +6,7 @@
 
 #include "results/tree_node.h"
 #include "store/drive_info.h"
+#include "volume/block_devices.h"
 #include "volume/device.h"
 
 namespace vestrel {
@@ -15,18 +16,8 @@ struct AppState;
 // Empty when the source holds the whole volume; otherwise a sentence saying how much of it is there.
 std::string missing_part_text(const DriveInfo& drive);
 
-// "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
+// "exFAT", "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
 std::string reduce_fs_name(const std::string& name);
-
-// One candidate drive before letters are given.
-struct DriveCandidate {
-  VolumeSource Source;
-  bool Removable = false;
-  std::string Hint;
-};
-
-// The block devices of /sys/class/block that can hold a volume (partitions rather than their disk).
-std::vector<DriveCandidate> system_block_devices(const std::string& sys_class_block = "/sys/class/block");
 
 // A source that starts with a partition table becomes one candidate per partition; any other stays as it is.
 std::vector<DriveCandidate> expand_partitions(const DriveCandidate& source, const DeviceOpener& opener);

@@ -6,6 +6,14 @@
 
 namespace vestrel {
 
+FatWidth FatWidth::Of(int bits) {
+  switch (bits) {
+    case 32: return {32, 0x0FFFFFFF, 0x0FFFFFF8, 0x0FFFFFF6};
+    case 16: return {16, 0xFFFF, 0xFFF8, 0xFFF6};
+    default: return {12, 0xFFF, 0xFF8, 0xFF6};
+  }
+}
+
 bool FatVolume::Open(Access access) {
   CurrentBuffer = job_.open_buffer(drive_, job_.BufferSectors, access);
   if (CurrentBuffer->InitError != 0) {
@@ -20,14 +28,14 @@ bool FatVolume::Open(Access access) {
   }
   // The device's own size bounds every cluster, whatever the boot sector and the drive table claim.
   volume_bytes_ = CurrentBuffer->DeviceBytes();
+  // Kept on purpose: the width switches at 4087 clusters, not the 4085 the drive-list probe uses.
+  width_ = FatWidth::Of(IsFat32() ? 32 : ClusterCount() < 4087 ? 12 : 16);
 
   const uint64_t data_start = uint64_t(DataStartSector()) * BytesPerSector();
   uint64_t last = ClusterCount() + 1;
   const uint64_t fitting = volume_bytes_ > int64_t(data_start) ? (volume_bytes_ - data_start) / ClusterBytes() : 0;
   last = std::min(last, fitting + 1);
-  // A cluster number must never look like a chain end.
-  const uint64_t highest = FatEntryWidth() == 32 ? 0x0FFFFFF6 : FatEntryWidth() == 16 ? 0xFFF6 : 0xFF6;
-  last_cluster_ = static_cast<uint32_t>(std::min(last, highest));
+  last_cluster_ = static_cast<uint32_t>(std::min<uint64_t>(last, width_.HighestCluster));
   return true;
 }
 
@@ -40,11 +48,6 @@ uint32_t FatVolume::RootCluster() const { return le32(BootSector + 44); }
 uint64_t FatVolume::ClusterCount() const {
   if (SectorsPerCluster() == 0 || BytesPerSector() == 0) return 0;
   return uint64_t(drive_.TotalBytes) / SectorsPerCluster() / BytesPerSector();
-}
-
-int FatVolume::FatEntryWidth() const {
-  if (IsFat32()) return 32;
-  return ClusterCount() < 4087 ? 12 : 16;  // kept on purpose: 4087, not the 4085 the probe uses
 }
 
 int64_t FatVolume::DataStartSector() const {
@@ -61,17 +64,9 @@ int64_t FatVolume::RootAreaOffset() const {
   return (int64_t{ReservedSectors()} + int64_t{NumberOfFats()} * SectorsPerFat()) * BytesPerSector();
 }
 
-bool FatVolume::IsChainEnd(uint32_t value) const {
-  switch (FatEntryWidth()) {
-    case 32: return value >= 0x0FFFFFF8;
-    case 16: return value >= 0xFFF8;
-    default: return value >= 0xFF8;
-  }
-}
-
 uint32_t FatVolume::ReadFatEntry(TBuffer& reader, uint64_t cluster) {
-  const int w = FatEntryWidth();
-  const uint32_t mask = w == 32 ? 0x0FFFFFFF : (1u << w) - 1;
+  const int w = width_.Bits;
+  const uint32_t mask = width_.Mask;
   const int64_t position = int64_t{ReservedSectors()} * BytesPerSector() + int64_t(cluster * w / 8);
   if (cluster > last_cluster_ || position + 4 > volume_bytes_) return mask;
   uint8_t bytes[4] = {};

@@ -8,6 +8,16 @@
 
 namespace vestrel {
 
+// What the entries of one FAT width look like, decided once when the volume opens.
+struct FatWidth {
+  int Bits = 12;                 // 12, 16 or 32
+  uint32_t Mask = 0xFFF;         // the bits an entry holds
+  uint32_t FirstChainEnd = 0xFF8;  // entries from here on end a chain
+  uint32_t HighestCluster = 0xFF6;  // the highest number that cannot be mistaken for a chain end
+
+  static FatWidth Of(int bits);
+};
+
 class FatVolume {
  public:
   FatVolume(VolumeJob& job, DriveInfo& drive) : job_(job), drive_(drive) {}
@@ -26,7 +36,7 @@ class FatVolume {
   uint64_t ClusterBytes() const { return uint64_t{SectorsPerCluster()} * BytesPerSector(); }
   bool IsFat32() const { return drive_.FileSystem == "FAT32"; }
 
-  int FatEntryWidth() const;
+  int FatEntryWidth() const { return width_.Bits; }
   // First sector of cluster 2, in the volume's own sectors.
   int64_t DataStartSector() const;
   int64_t ClusterOffset(uint32_t cluster) const;
@@ -46,7 +56,7 @@ class FatVolume {
   // The first cluster after cluster and below limit whose entry is free (through ProbeBuffer); 0 if none.
   uint32_t NextFreeCluster(uint32_t cluster, uint32_t limit);
   uint32_t EndMarker() const { return IsFat32() ? 0x0FFFFFF8u : 0xFFF8u; }
-  bool IsChainEnd(uint32_t value) const;
+  bool IsChainEnd(uint32_t value) const { return value >= width_.FirstChainEnd; }
 
   int CheckRecoveryQuality(uint32_t first_cluster, int64_t size);
 
@@ -61,6 +71,7 @@ class FatVolume {
  private:
   VolumeJob& job_;
   DriveInfo& drive_;
+  FatWidth width_;
   int64_t volume_bytes_ = 0;
   uint32_t last_cluster_ = 0;
 };

@@ -71,7 +71,11 @@ void run_volume_session(const uint8_t* data, size_t size, Reader reader) {
   // Each volume goes to this target's reader whatever the probe said, sized by the probe or its window.
   const bool fat32 = size > 0 && (data[0] & 1);
   for (DriveInfo& d : st.Drives) {
-    const std::string wanted = reader == Reader::Ntfs ? "NTFS" : d.FileSystem.starts_with("FAT") ? d.FileSystem : fat32 ? "FAT32" : "FAT";
+    const std::string wanted = reader == Reader::Ntfs    ? "NTFS"
+                               : reader == Reader::Exfat ? "exFAT"
+                               : d.FileSystem.starts_with("FAT") ? d.FileSystem
+                               : fat32                   ? "FAT32"
+                                                         : "FAT";
     if (d.FileSystem != wanted) {
       d.FileSystem = wanted;
       int error = 0;

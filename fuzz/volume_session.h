@@ -6,7 +6,7 @@
 
 namespace vestrel::fuzz {
 
-enum class Reader { Fat, Ntfs };
+enum class Reader { Fat, Ntfs, Exfat };
 
 void run_volume_session(const uint8_t* data, size_t size, Reader reader);
 

@@ -369,12 +369,12 @@ build_ntfs() { # name size-MiB cluster-bytes content
     finish
 }
 
-build_exfat() { # name size-MiB cluster-bytes
+build_exfat() { # name size-MiB cluster-bytes [boundary-bytes]
     wanted "$1" || return 0
     begin "$1"
     FS=exfat CL=$3 FAT_BITS=
     truncate -s "${2}M" "$IMG"
-    mkfs.exfat -c "$CL" -L VESTREL "$IMG" >/dev/null
+    mkfs.exfat -c "$CL" ${4:+-b "$4"} -L VESTREL "$IMG" >/dev/null
     mount_exfat
     exfat_test_content
     unmount_exfat
@@ -442,5 +442,7 @@ build_fat demo-fat32 34816 32 1 demo_content
 build_ntfs demo-ntfs 8 4096 demo_content
 build_exfat exfat 8 4096
 build_exfat exfat-128k 24 131072
+# Small whole (4 KiB alignment instead of 1 MiB), so that the fuzz target can take it as one input.
+build_exfat exfat-small 2 512 4096
 build_exfat_mbr exfat-mbr
 echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

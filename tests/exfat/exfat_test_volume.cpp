@@ -24,8 +24,8 @@ void put64(uint8_t* p, uint64_t v) {
 
 }  // namespace
 
-const FixtureDrive kFixtureDrives[4] = {
-    {"exfat", 0, "exfat"}, {"exfat-128k", 0, "exfat-128k"}, {"exfat-mbr", 0, "exfat-mbr-1"}, {"exfat-mbr", 1, "exfat-mbr-2"}};
+const FixtureDrive kFixtureDrives[5] = {
+    {"exfat", 0, "exfat"}, {"exfat-128k", 0, "exfat-128k"}, {"exfat-small", 0, "exfat-small"}, {"exfat-mbr", 0, "exfat-mbr-1"}, {"exfat-mbr", 1, "exfat-mbr-2"}};
 
 std::string fls_style(const FileInfo& f) {
   std::string p = f.Path.substr(3) + f.Name;

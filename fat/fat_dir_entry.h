@@ -1,5 +1,6 @@
 #pragma once
-// One 32-byte FAT directory entry, read in place; the caller checks that its 32 bytes lie in the buffer.
+// One 32-byte FAT directory entry, read and written in place; the caller checks that its 32 bytes lie in
+// the buffer.
 #include <cstdint>
 
 #include "base/little_endian.h"
@@ -21,5 +22,16 @@ inline uint16_t EntryCreatedTime(const uint8_t* e) { return le16(e + 14); }
 inline uint16_t EntryCreatedDate(const uint8_t* e) { return le16(e + 16); }
 inline uint16_t EntryModifiedTime(const uint8_t* e) { return le16(e + 22); }
 inline uint16_t EntryModifiedDate(const uint8_t* e) { return le16(e + 24); }
+
+// Where a long-name entry keeps its 13 UTF-16 code units.
+constexpr int kLongNameUnitOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+inline void SetEntryFirstCluster(uint8_t* e, uint32_t cluster) {
+  put_le16(e + 20, static_cast<uint16_t>(cluster >> 16));
+  put_le16(e + 26, static_cast<uint16_t>(cluster));
+}
+inline void SetEntrySize(uint8_t* e, uint32_t size) { put_le32(e + 28, size); }
+inline void SetEntryCreatedDate(uint8_t* e, uint16_t date) { put_le16(e + 16, date); }
+inline void SetEntryModifiedDate(uint8_t* e, uint16_t date) { put_le16(e + 24, date); }
 
 }  // namespace vestrel

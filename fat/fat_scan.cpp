@@ -21,9 +21,8 @@ constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
 // The 13 UTF-16 code units of a long-name entry. A name is decoded only once whole: a surrogate pair
 // may straddle the entry's groups or two entries.
 std::u16string LongNameUnits(const uint8_t* e) {
-  static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
   std::u16string units;
-  for (int at : offsets) units += static_cast<char16_t>(le16(e + at));
+  for (int at : kLongNameUnitOffsets) units += static_cast<char16_t>(le16(e + at));
   return units;
 }
 

@@ -160,9 +160,8 @@ uint8_t* WipeDirEntry(uint8_t* block, uint32_t position) {
   uint8_t* e = block + position;
   e[0] = kDeletedMark;
   std::memset(e + 1, 'Z', 10);
-  e[20] = e[21] = 0;
-  e[26] = e[27] = 0;
-  std::memset(e + 28, 0, 4);
+  SetEntryFirstCluster(e, 0);
+  SetEntrySize(e, 0);
   return e;
 }
 

@@ -3,26 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "base/text_table.h"
 
 namespace vestrel::test {
-
-namespace {
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v & 0xFFFF);
-  put16(p + 2, v >> 16);
-}
-void put64(uint8_t* p, uint64_t v) {
-  put32(p, uint32_t(v));
-  put32(p + 4, uint32_t(v >> 32));
-}
-
-}  // namespace
 
 const FixtureDrive kFixtureDrives[5] = {
     {"exfat", 0, "exfat"}, {"exfat-128k", 0, "exfat-128k"}, {"exfat-small", 0, "exfat-small"}, {"exfat-mbr", 0, "exfat-mbr-1"}, {"exfat-mbr", 1, "exfat-mbr-2"}};
@@ -66,13 +50,13 @@ MemoryExfat::MemoryExfat(uint32_t n, uint32_t spc) : clusters(n), cluster_bytes(
   bs[1] = 0x76;
   bs[2] = 0x90;
   std::memcpy(bs + 3, "EXFAT   ", 8);
-  put64(bs + 72, bytes->size() / 512);
-  put32(bs + 80, fat_sector);
-  put32(bs + 84, fat_sectors);
-  put32(bs + 88, heap_sector);
-  put32(bs + 92, n);
-  put32(bs + 96, 3);
-  put16(bs + 104, 0x100);
+  put_le64(bs + 72, bytes->size() / 512);
+  put_le32(bs + 80, fat_sector);
+  put_le32(bs + 84, fat_sectors);
+  put_le32(bs + 88, heap_sector);
+  put_le32(bs + 92, n);
+  put_le32(bs + 96, 3);
+  put_le16(bs + 104, 0x100);
   bs[108] = 9;
   for (uint32_t s = spc; s > 1; s /= 2) ++bs[109];
   bs[110] = 1;
@@ -84,11 +68,11 @@ MemoryExfat::MemoryExfat(uint32_t n, uint32_t spc) : clusters(n), cluster_bytes(
   chain(3, 1);
   uint8_t* bitmap = cluster(3);
   bitmap[0] = 0x81;
-  put32(bitmap + 20, 2);
-  put64(bitmap + 24, (n + 7) / 8);
+  put_le32(bitmap + 20, 2);
+  put_le64(bitmap + 24, (n + 7) / 8);
 }
 
-void MemoryExfat::set_fat(uint32_t c, uint32_t value) { put32(bytes->data() + fat_sector * 512 + c * 4, value); }
+void MemoryExfat::set_fat(uint32_t c, uint32_t value) { put_le32(bytes->data() + fat_sector * 512 + c * 4, value); }
 
 void MemoryExfat::set_in_use(uint32_t c, bool in_use) {
   uint8_t& bits = cluster(2)[(c - 2) / 8];
@@ -114,21 +98,21 @@ void MemoryExfat::put_set(const std::vector<uint32_t>& folder, uint32_t index, c
     if (k == 0) {
       e[0] = 0x05 | in_use;
       e[1] = uint8_t(count - 1);
-      put16(e + 4, set.folder ? 0x10 : 0x20);
-      put32(e + 8, (uint32_t{44} << 25) | (3u << 21) | (15u << 16) | (10u << 11));  // 2024-03-15 10:00:00
-      put32(e + 12, (uint32_t{44} << 25) | (3u << 21) | (16u << 16) | (11u << 11));
+      put_le16(e + 4, set.folder ? 0x10 : 0x20);
+      put_le32(e + 8, (uint32_t{44} << 25) | (3u << 21) | (15u << 16) | (10u << 11));  // 2024-03-15 10:00:00
+      put_le32(e + 12, (uint32_t{44} << 25) | (3u << 21) | (16u << 16) | (11u << 11));
     } else if (k == 1) {
       e[0] = 0x40 | in_use;
       e[1] = set.contiguous ? 0x03 : 0x01;
       e[3] = uint8_t(set.name.size());
-      put64(e + 8, set.valid_size < 0 ? set.size : uint64_t(set.valid_size));
-      put32(e + 20, set.first_cluster);
-      put64(e + 24, set.size);
+      put_le64(e + 8, set.valid_size < 0 ? set.size : uint64_t(set.valid_size));
+      put_le32(e + 20, set.first_cluster);
+      put_le64(e + 24, set.size);
     } else {
       e[0] = 0x41 | in_use;
       for (size_t i = 0; i < 15; ++i) {
         const size_t u = (k - 2) * 15 + i;
-        if (u < set.name.size()) put16(e + 2 + 2 * i, set.name[u]);
+        if (u < set.name.size()) put_le16(e + 2 + 2 * i, set.name[u]);
       }
     }
   }

@@ -2,22 +2,11 @@
 
 #include <cstring>
 
+#include "base/little_endian.h"
 #include "base/text_table.h"
+#include "fat/fat_dir_entry.h"
 
 namespace vestrel::test {
-
-namespace {
-
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  put16(p, v & 0xFFFF);
-  put16(p + 2, v >> 16);
-}
-
-}  // namespace
 
 void FatRun::mount(const std::string& image, std::shared_ptr<std::vector<uint8_t>> bytes) {
   st.LanguageBase = kEnglishBase;
@@ -46,21 +35,21 @@ MemoryFat::MemoryFat(int w, uint32_t clusters, uint32_t sectors_per_cluster)
   bs[1] = 0x3C;
   bs[2] = 0x90;
   std::memcpy(bs + 3, "TESTFAT ", 8);
-  put16(bs + 11, 512);
+  put_le16(bs + 11, 512);
   bs[13] = uint8_t(spc);
-  put16(bs + 14, reserved);
+  put_le16(bs + 14, reserved);
   bs[16] = 1;
-  put16(bs + 17, root_entries);
+  put_le16(bs + 17, root_entries);
   if (total < 65536 && w != 32)
-    put16(bs + 19, uint32_t(total));
+    put_le16(bs + 19, uint32_t(total));
   else
-    put32(bs + 32, uint32_t(total));
+    put_le32(bs + 32, uint32_t(total));
   bs[21] = 0xF8;
   if (w == 32) {
-    put32(bs + 36, fat_sectors);
-    put32(bs + 44, 2);
+    put_le32(bs + 36, fat_sectors);
+    put_le32(bs + 44, 2);
   } else {
-    put16(bs + 22, fat_sectors);
+    put_le16(bs + 22, fat_sectors);
     bs[38] = 0x29;
     std::memcpy(bs + 43, "TEST       ", 11);
   }
@@ -78,37 +67,32 @@ int64_t MemoryFat::cluster_offset(uint32_t c) const {
 void MemoryFat::set_fat(uint32_t c, uint32_t value) {
   uint8_t* fat = bytes->data() + fat_offset();
   if (width == 32) {
-    put32(fat + c * 4, value);
+    put_le32(fat + c * 4, value);
   } else if (width == 16) {
-    put16(fat + c * 2, value);
+    put_le16(fat + c * 2, value);
   } else {
     uint8_t* p = fat + c * 3 / 2;
     uint32_t old = p[0] | (p[1] << 8);
     uint32_t v = c % 2 ? (old & 0x000F) | (value << 4) : (old & 0xF000) | (value & 0xFFF);
-    put16(p, v);
+    put_le16(p, v);
   }
 }
 
 void put_entry(uint8_t* e, const char* name11, uint8_t attributes, uint32_t first_cluster, uint32_t size) {
+  constexpr uint16_t kDate = (10 << 9) | (3 << 5) | 15;  // 1990-03-15
   std::memcpy(e, name11, 11);
   e[11] = attributes;
-  put16(e + 16, (10 << 9) | (3 << 5) | 15);  // 1990-03-15
-  put16(e + 20, first_cluster >> 16);
-  put16(e + 24, (10 << 9) | (3 << 5) | 15);
-  put16(e + 26, first_cluster & 0xFFFF);
-  put32(e + 28, size);
+  SetEntryCreatedDate(e, kDate);
+  SetEntryModifiedDate(e, kDate);
+  SetEntryFirstCluster(e, first_cluster);
+  SetEntrySize(e, size);
 }
-
 void put_long_entry(uint8_t* e, const std::u16string& part) {
-  static const int offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-  std::memset(e, 0, 32);
-  e[0] = 0xE5;
-  e[11] = 0x0F;
-  for (size_t i = 0; i < 13; ++i) {
-    const char16_t u = i < part.size() ? part[i] : i == part.size() ? u'\0' : u'\xFFFF';
-    e[offsets[i]] = uint8_t(u);
-    e[offsets[i] + 1] = uint8_t(u >> 8);
-  }
+  std::memset(e, 0, kDirEntryBytes);
+  e[0] = kDeletedMark;
+  e[11] = kLongNameEntry;
+  for (size_t i = 0; i < 13; ++i)
+    put_le16(e + kLongNameUnitOffsets[i], i < part.size() ? part[i] : i == part.size() ? u'\0' : u'\xFFFF');
 }
 
 }  // namespace vestrel::test

@@ -36,14 +36,16 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
   if (!folder.empty()) {
     std::error_code ec;
     if (keep_folders && !fs::create_directories(folder, ec) && ec) {
-      out_text(state.host, state.text(kTextError) + "Cannot create folder \"" + folder + "\". " + ec.message());
+      out_text(state.host, state.text(kTextError) + "Cannot create folder \"" + folder + "\". " + ec.message(),
+             MessageKind::Error);
       state.record_outcome(record, FileOutcome::NotWritten);
       return 0;
     }
     path = free_file_path(folder, record.Name);
   }
   if (path.empty()) {
-    out_text(state.host, state.text(kTextError) + record.Path + record.Name + ": the path leaves the target folder");
+    out_text(state.host, state.text(kTextError) + record.Path + record.Name + ": the path leaves the target folder",
+             MessageKind::Error);
     state.record_outcome(record, FileOutcome::NotWritten);
     return 0;
   }

@@ -12,6 +12,8 @@ class Host {
   virtual ~Host() = default;
   // Appends one line to the log.
   virtual void append_log(const std::string& line) = 0;
+  // Appends a line that reports a failure; a host that shows few lines still shows these.
+  virtual void append_problem(const std::string& line) { append_log(line); }
   // Shows a modal message box with an OK button; returns when it is closed.
   virtual void show_message(MessageKind kind, const std::string& text) = 0;
   virtual bool ask_yes_no(const std::string& question) = 0;
@@ -38,7 +40,7 @@ class QuietHost : public Host {
   void pump_messages() override {}
 };
 
-// Logs a line, first showing it in a box of the given kind when asked.
+// Logs a line, first showing it in a box of the given kind when asked; an error line is logged as a problem.
 void out_text(Host& host, const std::string& text, MessageKind kind = MessageKind::Custom, bool show_box = false);
 
 }  // namespace vestrel

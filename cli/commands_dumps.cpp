@@ -31,7 +31,7 @@ void save_dump(Session& session, const std::string& folder, const std::string& n
   if (out.create(path, error) && out.write(data, count, error) && out.close(error))
     out_text(state.host, " Saved " + path);
   else {
-    out_text(state.host, state.text(kTextError) + path + ": " + error);
+    out_text(state.host, state.text(kTextError) + path + ": " + error, MessageKind::Error);
     state.Outcomes.Files.push_back({-1, 0, FileOutcome::NotWritten, 0, path});
   }
 }

@@ -15,8 +15,6 @@ Session::Session(std::vector<std::string> sources, HostOptions options)
   state_.LanguageBase = kEnglishBase;
   state_.ImagePaths = sources_;
   state_.ListSystemDevices = sources_.empty();
-  // Drive errors and files that could not be written; "nothing to undelete/wipe" is no problem.
-  host_.show_problems({state_.text(kTextDriveError), state_.text(kTextError)}, {state_.text(kTextNoFilesToUndelete), state_.text(kTextNoFilesToWipe)});
 }
 
 bool Session::check_sources() {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -32,12 +31,12 @@ TerminalHost::TerminalHost(HostOptions options) : options_(options) {
 }
 
 void TerminalHost::append_log(const std::string& line) {
-  bool error = error_pending_;
-  error_pending_ = false;
-  bool flagged = std::any_of(problem_prefixes_.begin(), problem_prefixes_.end(),
-                             [&](const std::string& p) { return line.compare(0, p.size(), p) == 0; });
-  bool problem = (error || flagged) && std::find(ignored_.begin(), ignored_.end(), line) == ignored_.end();
-  if (options_.Quiet && !problem) return;
+  if (!options_.Quiet) print(line);
+}
+
+void TerminalHost::append_problem(const std::string& line) { print(line); }
+
+void TerminalHost::print(const std::string& line) {
   if (bar_) bar_->clear();
   // The engine's log lines begin with a space, as the window's log shows them.
   std::size_t start = line.find_first_not_of(' ');
@@ -72,11 +71,6 @@ void TerminalHost::set_progress_position(int64_t position) {
 void TerminalHost::pump_messages() {
   if (g_interrupted && stop_) stop_->store(true);
   if (bar_) bar_->tick();
-}
-
-void TerminalHost::show_problems(std::vector<std::string> problem_prefixes, std::vector<std::string> ignored) {
-  problem_prefixes_ = std::move(problem_prefixes);
-  ignored_ = std::move(ignored);
 }
 
 void TerminalHost::end_progress() {

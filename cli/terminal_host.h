@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/host.h"
 #include "cli/progress_bar.h"
@@ -25,8 +24,10 @@ class TerminalHost : public Host {
   void bind_stop_flag(std::atomic<bool>& stop) { stop_ = &stop; }
 
   void append_log(const std::string& line) override;
-  // out_text logs the same text right after; an error box lets that line through --quiet.
-  void show_message(MessageKind kind, const std::string&) override { error_pending_ = kind == MessageKind::Error; }
+  // Shown even with --quiet.
+  void append_problem(const std::string& line) override;
+  // The box's text is logged right after it.
+  void show_message(MessageKind, const std::string&) override {}
   bool ask_yes_no(const std::string& question) override;
   // The dump commands name their files themselves, so a save question is always cancelled.
   std::string ask_save_path(const std::string&) override { return {}; }
@@ -35,20 +36,15 @@ class TerminalHost : public Host {
   void set_progress_position(int64_t position) override;
   void pump_messages() override;
 
-  // The lines that --quiet still shows: those after an error box, and those that begin with one of
-  // problem_prefixes, except the texts in ignored (reports that there was nothing to do).
-  void show_problems(std::vector<std::string> problem_prefixes, std::vector<std::string> ignored);
-
   // Takes the progress bar off the screen at the end of a step.
   void end_progress();
 
  private:
+  void print(const std::string& line);
+
   HostOptions options_;
   std::unique_ptr<ProgressBar> bar_;  // only when stderr is a terminal and not quiet
   std::atomic<bool>* stop_ = nullptr;
-  bool error_pending_ = false;
-  std::vector<std::string> problem_prefixes_;
-  std::vector<std::string> ignored_;
 };
 
 // Installs the Ctrl+C handler; a second Ctrl+C ends the program at once.

@@ -52,11 +52,11 @@ bool scan(AppState& state) {
   if (state.PausePerDrive) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   // The scan goes on over what is there; the line tells that an empty result may not be the whole story.
   const std::string missing = missing_part_text(state.current_drive());
-  if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing);
+  if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing, MessageKind::Error);
   DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned};
   const bool walked = scan_dispatch(state) > 0;
   if (!walked) {
-    out_text(state.host, state.text(kTextDriveError));
+    out_text(state.host, state.text(kTextDriveError), MessageKind::Error);
     result.Outcome = DriveOutcome::DriveError;
   } else {
     out_text(state.host, state.StopRequested ? state.text(kTextProcessInterrupted) : state.text(kTextEndScan) + root);

@@ -21,7 +21,9 @@ bool InDeletedFolder(const DriveInfo& drive, const FileInfo& record) {
 void WipeExfatEntry(uint8_t* entry) { std::memset(entry + 1, 0, 31); }
 
 int WipeExfatFile(VolumeJob& job, FileInfo& record) {
-  const auto log = [&](const std::string& line) { out_text(job.host, line + record.Name); };
+  const auto log = [&](const std::string& line, MessageKind kind = MessageKind::Custom) {
+    out_text(job.host, line + record.Name, kind);
+  };
   DriveInfo& drive = job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex));
   ExfatVolume vol(job.host);
   if (!OpenExfatDrive(vol, job, drive, Access::ReadWrite)) return 0;
@@ -36,7 +38,7 @@ int WipeExfatFile(VolumeJob& job, FileInfo& record) {
       same = same && !vol.InUse(static_cast<uint32_t>((at - vol.geometry().HeapOffset) / int64_t(vol.ClusterBytes()) + 2));
   }
   if (!same) {
-    log(" Wipe refused, the directory changed since the scan: ");
+    log(" Wipe refused, the directory changed since the scan: ", MessageKind::Error);
     return 0;
   }
 
@@ -47,7 +49,7 @@ int WipeExfatFile(VolumeJob& job, FileInfo& record) {
     if (fresh) {
       it->second.resize(kSectorBytes);
       if (vol.CurrentBuffer->ReadBytes(kSectorBytes, it->second.data(), it->first * kSectorBytes) == 0) {
-        log(" Wipe refused, the directory cannot be read: ");
+        log(" Wipe refused, the directory cannot be read: ", MessageKind::Error);
         return 0;
       }
     }
@@ -55,7 +57,7 @@ int WipeExfatFile(VolumeJob& job, FileInfo& record) {
   }
   for (const auto& [sector, bytes] : sectors) {
     if (vol.CurrentBuffer->WriteSectors(1, bytes.data(), sector) != kSectorBytes) {
-      log(" Wipe failed, the volume refused the write: ");
+      log(" Wipe failed, the volume refused the write: ", MessageKind::Error);
       return 0;
     }
   }

@@ -37,7 +37,7 @@ class FatWipe {
  private:
   size_t BlockOf(uint32_t cluster, uint32_t pos, uint32_t& pos_in_block);
   bool InDeletedFolder();
-  void Log(const std::string& line) { out_text(job_.host, line + record_.Name); }
+  void Log(const std::string& line, MessageKind kind = MessageKind::Custom) { out_text(job_.host, line + record_.Name, kind); }
 
   VolumeJob& job_;
   FileInfo& record_;
@@ -116,12 +116,12 @@ int FatWipe::Run() {
   const bool same_file = partial || (!IsLongNameEntry(e) && EntrySize(e) == uint64_t(record_.Size) &&
                                      EntryFirstCluster(e) == uint64_t(record_.FirstCluster));
   if (!in_place || places.size() > kMaxSetEntries || !same_file) {
-    Log(" Wipe refused, the directory changed since the scan: ");
+    Log(" Wipe refused, the directory changed since the scan: ", MessageKind::Error);
     return 0;
   }
   for (const Block& b : blocks_) {
     if (b.offset % kSectorBytes != 0 || b.bytes % kSectorBytes != 0 || b.bytes / kSectorBytes > UINT16_MAX) {
-      Log(" Wipe refused, the directory is not on 512-byte sectors: ");
+      Log(" Wipe refused, the directory is not on 512-byte sectors: ", MessageKind::Error);
       return 0;
     }
   }
@@ -130,7 +130,7 @@ int FatWipe::Run() {
   for (Block& b : blocks_) {
     b.data.resize(b.bytes);
     if (vol_.CurrentBuffer->ReadBytes(b.bytes, b.data.data(), b.offset) != int64_t{b.bytes}) {
-      Log(job_.text(kTextError) + "nothing was wiped, the folder could not be read: ");
+      Log(job_.text(kTextError) + "nothing was wiped, the folder could not be read: ", MessageKind::Error);
       return 0;
     }
   }
@@ -138,7 +138,7 @@ int FatWipe::Run() {
   for (const Block& b : blocks_) {
     if (vol_.CurrentBuffer->WriteSectors(uint16_t(b.bytes / kSectorBytes), b.data.data(), b.offset / kSectorBytes) !=
         int64_t{b.bytes}) {
-      Log(job_.text(kTextError) + "the wipe could not be written to the volume: ");
+      Log(job_.text(kTextError) + "the wipe could not be written to the volume: ", MessageKind::Error);
       return 0;
     }
   }

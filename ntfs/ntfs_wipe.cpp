@@ -27,7 +27,8 @@ int wipe_ntfs_record(VolumeJob& job, FileInfo& record) {
     return 0;
   const NtfsGeometry& g = volume.geometry();
   if (record.EntryCluster <= 0 || g.RecordSize == 0) {
-    out_text(job.host, job.text(kTextError) + record.Name + ": the place of its file record is not known, nothing was wiped");
+    out_text(job.host, job.text(kTextError) + record.Name + ": the place of its file record is not known, nothing was wiped",
+             MessageKind::Error);
     return 0;
   }
   const int64_t offset = record.EntryCluster * g.ClusterBytes + record.EntryOffset;
@@ -36,13 +37,14 @@ int wipe_ntfs_record(VolumeJob& job, FileInfo& record) {
   std::vector<uint8_t> bytes(g.RecordSize, 0);
   if (inside) volume.reader().ReadBytes(g.RecordSize, bytes.data(), offset);
   if (!inside || !still_the_deleted_record(bytes, record)) {
-    out_text(job.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)");
+    out_text(job.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)", MessageKind::Error);
     return 0;
   }
   const std::vector<uint8_t> zeros(g.RecordSize, 0);
   const uint16_t sectors = static_cast<uint16_t>(g.RecordSize / kSectorBytes);
   if (volume.reader().WriteSectors(sectors, zeros.data(), offset / kSectorBytes) != g.RecordSize) {
-    out_text(job.host, job.text(kTextError) + record.Name + ": its file record could not be written, it is not wiped");
+    out_text(job.host, job.text(kTextError) + record.Name + ": its file record could not be written, it is not wiped",
+             MessageKind::Error);
     return 0;
   }
   out_text(job.host, job.StopRequested ? job.text(kTextInterrupted) + record.Name : job.text(kTextWiped) + record.Name + " .");

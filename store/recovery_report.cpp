@@ -24,7 +24,7 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   std::string line = job.text(kTextError) + target_path + ": " + std::to_string(result.Written) + " of " +
                      std::to_string(result.Size) + " bytes written";
   if (!result.Problem.empty()) line += ". " + result.Problem;
-  out_text(job.host, line);
+  out_text(job.host, line, MessageKind::Error);
   return false;
 }
 
@@ -33,7 +33,7 @@ bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& 
   if (out.create(target_path, error)) return true;
   std::error_code ec;
   const std::string full = std::filesystem::absolute(target_path, ec).lexically_normal().string();
-  out_text(job.host, job.text(kTextError) + "Cannot create file \"" + full + "\". " + error);
+  out_text(job.host, job.text(kTextError) + "Cannot create file \"" + full + "\". " + error, MessageKind::Error);
   job.record_outcome(record, FileOutcome::NotWritten);
   return false;
 }

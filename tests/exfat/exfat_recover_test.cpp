@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -128,14 +129,16 @@ TEST(ExfatRecover, StopChangedEntriesAndUncreatableTargets) {
   changed.Size += 1;
   EXPECT_EQ(RecoverExfatFile(run.st, changed, dir + "/changed.txt"), 0);
   EXPECT_TRUE(read_file(dir + "/changed.txt").empty());
-  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/changed.txt: 0 of " + std::to_string(changed.Size) +
+  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/changed.txt.part: 0 of " + std::to_string(changed.Size) +
                                      " bytes written. Its folder entries changed since the scan; scan the drive again");
 
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/partial.txt"), 0);
-  EXPECT_EQ(read_file(dir + "/partial.txt").size(), 4096u);  // one cluster
-  EXPECT_EQ(run.host.Log.back(), " Process interrupted: " + dir + "/partial.txt");
+  // What was written keeps its partial name.
+  EXPECT_EQ(read_file(dir + "/partial.txt.part").size(), 4096u);  // one cluster
+  EXPECT_FALSE(std::filesystem::exists(dir + "/partial.txt"));
+  EXPECT_EQ(run.host.Log.back(), " Process interrupted: " + dir + "/partial.txt.part");
 }
 
 }  // namespace

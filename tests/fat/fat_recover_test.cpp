@@ -65,8 +65,8 @@ TEST(FatRecover, StopLeavesAPartialFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
   EXPECT_EQ(RecoverFatFile(run.st, *big, target), 0);  // not written in full
-  EXPECT_EQ(read_file(target).size(), 1024u);  // one cluster
-  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target));
+  EXPECT_EQ(read_file(target + ".part").size(), 1024u);  // one cluster, under the partial name
+  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
 
 TEST(FatRecover, UncreatableTargetIsReportedAndNothingIsRead) {

@@ -56,8 +56,8 @@ TEST(NtfsRecover, StopLeavesAPartialFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
   EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 0);  // not written in full
-  EXPECT_EQ(read_file(target).size(), 4096u);  // one cluster
-  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target));
+  EXPECT_EQ(read_file(target + ".part").size(), 4096u);  // one cluster, under the partial name
+  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
 
 TEST(NtfsRecover, ExistingTargetIsNotReplaced) {

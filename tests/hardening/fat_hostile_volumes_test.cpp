@@ -40,13 +40,15 @@ TEST(FatHostileVolumes, Fat32RootClusterZeroOrOne) {
     uint32_t root;
     std::vector<std::string> log;
   };
+  const std::string image = fixture_copy("fat32");
   const std::vector<Case> cases = {
-      {0, {" Scan C:\\ ...", " Bytes Per Sector - Zero", " ERROR: Drive Error"}},
+      {0,
+       {" Scan C:\\ ...", " Bytes Per Sector - Zero",
+        " ERROR: Drive Error: C:\\ (" + image + "): its FAT32 structures cannot be read"}},
       {1, {" Scan C:\\ ...", " End scan C:\\"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.root);
-    const std::string image = fixture_copy("fat32");
     patch_image(image, 44, le_bytes(c.root, 4));
     GuardedSession s({image});
     ASSERT_EQ(s.st.Drives.at(0).FileSystem, "FAT32");

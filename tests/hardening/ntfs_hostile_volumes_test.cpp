@@ -44,7 +44,8 @@ TEST(NtfsHostileVolumes, RecordSizeZeroOrHuge) {
     GuardedSession s({image});
     ASSERT_EQ(s.st.Drives.at(0).FileSystem, c.refused ? "" : "NTFS");
     s.scan();
-    EXPECT_TRUE(s.host.logged(c.refused ? " ERROR: Drive Error" : " End scan C:\\"));
+    EXPECT_TRUE(s.host.logged(c.refused ? " ERROR: Drive Error: C:\\ (" + image + "): no FAT, exFAT or NTFS file system"
+                                        : " End scan C:\\"));
     if (c.refused) {
       EXPECT_TRUE(s.st.Files.empty());
     }

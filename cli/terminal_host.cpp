@@ -46,6 +46,7 @@ void TerminalHost::append_log(const std::string& line) {
 
 bool TerminalHost::ask_yes_no(const std::string& question) {
   if (options_.AssumeYes) return true;
+  refused_ = true;
   if (!::isatty(STDIN_FILENO)) {
     append_log(question + " (no terminal to answer: no)");
     return false;
@@ -54,7 +55,8 @@ bool TerminalHost::ask_yes_no(const std::string& question) {
   std::cerr << question << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+  refused_ = !(answer == "y" || answer == "Y" || answer == "yes" || answer == "YES");
+  return !refused_;
 }
 
 void TerminalHost::set_file_count_text(const std::string& text) {
@@ -62,21 +64,30 @@ void TerminalHost::set_file_count_text(const std::string& text) {
 }
 
 void TerminalHost::set_progress_max(int64_t max) {
-  if (bar_) bar_->set_max(max);
+  if (bar_ && !counts_) bar_->set_max(max);
 }
 
 void TerminalHost::set_progress_position(int64_t position) {
-  if (bar_) bar_->set_position(position);
+  if (bar_ && !counts_) bar_->set_position(position);
 }
 
 void TerminalHost::pump_messages() {
   if (g_interrupted && stop_) stop_->store(true);
-  if (bar_) bar_->tick();
+  if (!bar_) return;
+  if (!counts_) return bar_->tick();
+  const WorkCounts w = counts_();
+  bar_->set_work(w.FilesDone, w.FilesTotal, w.BytesDone, w.BytesTotal);
 }
 
 void TerminalHost::show_problems(std::vector<std::string> problem_prefixes, std::vector<std::string> ignored) {
   problem_prefixes_ = std::move(problem_prefixes);
   ignored_ = std::move(ignored);
+}
+
+void TerminalHost::follow_work(std::function<WorkCounts()> counts) {
+  counts_ = std::move(counts);
+  // The scan's "Files: N" says nothing about this step.
+  if (bar_) bar_->set_note("");
 }
 
 void TerminalHost::end_progress() {

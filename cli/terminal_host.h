@@ -3,6 +3,7 @@
 // and Ctrl+C becomes the engine's stop flag at the next pump.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,11 @@
 #include "cli/progress_bar.h"
 
 namespace vestrel::cli {
+
+// What an action has done of its work, read from the engine's counters.
+struct WorkCounts {
+  int64_t FilesDone = 0, FilesTotal = 0, BytesDone = 0, BytesTotal = 0;
+};
 
 struct HostOptions {
   bool Quiet = false;      // no progress bar, and log lines only for problems
@@ -39,6 +45,13 @@ class TerminalHost : public Host {
   // problem_prefixes, except the texts in ignored (reports that there was nothing to do).
   void show_problems(std::vector<std::string> problem_prefixes, std::vector<std::string> ignored);
 
+  // From now on the bar shows these counts, read at every pump, instead of the engine's percentage.
+  void follow_work(std::function<WorkCounts()> counts);
+  // Answers every later question with yes (the command asked the user itself).
+  void assume_yes() { options_.AssumeYes = true; }
+  // Whether a question was answered no (or could not be asked).
+  bool refused() const { return refused_; }
+
   // Takes the progress bar off the screen at the end of a step.
   void end_progress();
 
@@ -47,6 +60,8 @@ class TerminalHost : public Host {
   std::unique_ptr<ProgressBar> bar_;  // only when stderr is a terminal and not quiet
   std::atomic<bool>* stop_ = nullptr;
   bool error_pending_ = false;
+  bool refused_ = false;
+  std::function<WorkCounts()> counts_;
   std::vector<std::string> problem_prefixes_;
   std::vector<std::string> ignored_;
 };

@@ -104,8 +104,10 @@ TEST(ExfatRecover, LayoutsValidLengthAndTheVolumeEnd) {
     expected.resize(std::min<size_t>(expected.size(), k.file.size));
     std::fill(expected.begin() + std::min<ptrdiff_t>(ptrdiff_t(k.zeros_from), ptrdiff_t(expected.size())),
               expected.end(), 0);
-    EXPECT_TRUE(read_file(target) == expected);
-    EXPECT_EQ(run.host.Log.back(), *k.problem ? " Error: " + target + k.problem : " Undeleted successfully: " + target);
+    // A file not written in full keeps its partial name.
+    const std::string written = *k.problem ? target + ".part" : target;
+    EXPECT_TRUE(read_file(written) == expected);
+    EXPECT_EQ(run.host.Log.back(), *k.problem ? " Error: " + written + k.problem : " Undeleted successfully: " + target);
   }
 }
 
@@ -122,7 +124,7 @@ TEST(ExfatRecover, StopChangedEntriesAndUncreatableTargets) {
   EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/exists.txt"), 0);
   EXPECT_EQ(read_file(dir + "/exists.txt"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/no such folder/x.txt"), 0);
-  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + dir + "/no such folder/x.txt\". ", 0), 0u);
+  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + dir + "/no such folder/x.txt.part\". ", 0), 0u);
 
   // A record whose entries no longer say what the scan saw is not copied from guesses.
   FileInfo changed = *big;

@@ -90,7 +90,7 @@ TEST(FatHostileVolumes, SizeNearFourGiB) {
     const auto written = files_below(outer);
     ASSERT_FALSE(written.empty());
     for (const std::string& rel : written) EXPECT_TRUE(rel.starts_with("target/")) << rel;
-    const auto bytes = std::filesystem::file_size(outer + "/target/many-clusters.txt");
+    const auto bytes = std::filesystem::file_size(outer + "/target/many-clusters.txt.part");  // not complete
     EXPECT_GE(bytes, 204800u);
     EXPECT_LE(bytes, read_file(image).size());
   }
@@ -128,7 +128,7 @@ TEST(FatHostileVolumes, FullVolumeAfterTheFileIsReadInOnePass) {
   f->Checked = 1;
   s.use->BytesRead = 0;
   start_undelete(s.st);
-  const auto bytes = std::filesystem::file_size(outer + "/many-clusters.txt");
+  const auto bytes = std::filesystem::file_size(outer + "/many-clusters.txt.part");  // not complete
   EXPECT_GE(bytes, (last_cluster - first - 1) * 1024u);
   EXPECT_LE(s.use->BytesRead, int64_t(bytes) + int64_t{1024} * 1024);
 }

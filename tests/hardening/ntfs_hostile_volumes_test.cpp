@@ -83,7 +83,7 @@ TEST(NtfsHostileVolumes, RunListBeforeStartOrPastEnd) {
     FileInfo* f = s.find(kVictim);
     ASSERT_NE(f, nullptr);
     const std::string outer = s.undelete_all();
-    const std::string out = outer + "/target/" + kVictim;
+    const std::string out = outer + "/target/" + kVictim + ".part";  // not complete
     ASSERT_TRUE(std::filesystem::exists(out));
     EXPECT_LE(std::filesystem::file_size(out), 5000u);
     for (const std::string& rel : files_below(outer)) EXPECT_TRUE(rel.starts_with("target/")) << rel;

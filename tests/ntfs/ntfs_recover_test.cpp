@@ -146,7 +146,7 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
     const std::string target = temp_dir() + "/many.txt";
     EXPECT_EQ(RecoverNtfsFile(run.st, f, target), 0);
     limit.reset();
-    EXPECT_EQ(static_cast<int64_t>(read_file(target).size()), expected);
+    EXPECT_EQ(static_cast<int64_t>(read_file(target + ".part").size()), expected);
     std::string problem = c.problem;
     const auto fill = [&problem](const std::string& key, const std::string& value) {
       if (const size_t at = problem.find(key); at != std::string::npos) problem.replace(at, key.size(), value);
@@ -154,7 +154,7 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
     fill("{cut}", std::to_string(clusters.at(10)));
     fill("{device}", std::to_string(clusters.at(10) * kCluster));
     fill("{target}", target);
-    EXPECT_TRUE(run.host.logged(" Error: " + target + ": " + std::to_string(expected) + " of 204800 bytes written. " +
+    EXPECT_TRUE(run.host.logged(" Error: " + target + ".part: " + std::to_string(expected) + " of 204800 bytes written. " +
                                 problem))
         << (run.host.Log.empty() ? "" : run.host.Log.back());
     EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));

@@ -2,6 +2,7 @@
 // What the recovery actions add to a run: the target folder and the records of the running action.
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "results/results_state.h"
@@ -13,6 +14,9 @@ struct ActionState : ResultsState {
 
   std::string TargetFolder;            // where an undelete writes
   bool KeepFolders = false;            // undelete below each file's former folder path
+  bool DriveFolders = false;           // with KeepFolders, each drive below a folder named by its letter
+  bool SkipExisting = false;           // resume: a file already written with its size is left as it is
+  std::unordered_set<std::string> ResumedPaths;  // the files a resumed undelete found written
   std::vector<int32_t> SelectedFiles;  // store indices of the ticked records of the running action
 };
 

@@ -2,10 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <unordered_map>
+
+#include "store/recovery_report.h"
 
 namespace vestrel {
 
@@ -63,6 +66,21 @@ bool exists_no_follow(const fs::path& p, bool& missing) {
   return exists;
 }
 
+// A name is in use when it, or the partial file that a recovery writes under it, exists.
+bool taken(const fs::path& p, bool& missing) {
+  const bool exists = exists_no_follow(p, missing);
+  bool part_missing = false;
+  return exists || exists_no_follow(partial_path(p.string()), part_missing);
+}
+
+// "name (n).ext" for n from 2 on; a leading dot starts no extension.
+std::string numbered_name(const std::string& safe, int n) {
+  if (n < 2) return safe;
+  const size_t dot = safe.rfind('.');
+  const bool has_ext = dot != std::string::npos && dot > 0;
+  return (has_ext ? safe.substr(0, dot) : safe) + " (" + std::to_string(n) + ")" + (has_ext ? safe.substr(dot) : "");
+}
+
 }  // namespace
 
 std::string safe_component(const std::string& name) {
@@ -77,8 +95,10 @@ std::string safe_component(const std::string& name) {
   return out;
 }
 
-std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders) {
+std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders,
+                              bool drive_folder) {
   fs::path folder(target);
+  if (keep_folders && drive_folder) folder /= std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(record.DriveLetter))));
   if (keep_folders && record.Path.size() > 3) {
     // "C:\A\B\" below its drive is A, B; empty components (doubled separators) are dropped.
     const std::string below = record.Path.substr(3);
@@ -96,15 +116,11 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
 
 std::string free_file_path(const std::string& folder, const std::string& name) {
   const std::string safe = safe_component(name);
-  const size_t dot = safe.rfind('.');
-  const bool has_ext = dot != std::string::npos && dot > 0;
-  const std::string stem = has_ext ? safe.substr(0, dot) : safe;
-  const std::string ext = has_ext ? safe.substr(dot) : std::string();
-  const auto numbered = [&](int n) { return stem + " (" + std::to_string(n) + ")" + ext; };
+  const auto numbered = [&](int n) { return numbered_name(safe, n); };
   fs::path path = fs::path(folder) / safe;
   std::string last = safe;
   bool missing = false;
-  if (exists_no_follow(path, missing)) {
+  if (taken(path, missing)) {
     const std::string key = path.string();
     int n = 2;
     // Numbers below the last one given are skipped only while that one is still there.
@@ -115,7 +131,7 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
     for (;; ++n) {
       last = numbered(n);
       path = fs::path(folder) / last;
-      if (!exists_no_follow(path, missing)) break;
+      if (!taken(path, missing)) break;
     }
     if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
     last_numbers[key] = n;
@@ -125,6 +141,24 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
   const fs::path p = missing && !base.empty() ? base / last : resolved(path.string());
   if (!below(base, p)) return {};
   return path.string();
+}
+
+std::string resumed_file_path(const std::string& folder, const std::string& name, int64_t size,
+                              std::unordered_set<std::string>& claimed, bool& present) {
+  const std::string safe = safe_component(name);
+  for (int n = 1;; ++n) {
+    const std::string path = (fs::path(folder) / numbered_name(safe, n)).string();
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    if (st.type() == fs::file_type::not_found) {
+      present = false;
+      return lies_below(folder, path) ? path : std::string();
+    }
+    if (ec) return {};
+    present = fs::is_regular_file(st) && fs::file_size(path, ec) == static_cast<uintmax_t>(size) && !ec &&
+              claimed.insert(path).second;
+    if (present) return path;
+  }
 }
 
 bool lies_below(const std::string& folder, const std::string& path) { return below(resolved(folder), resolved(path)); }

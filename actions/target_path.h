@@ -1,7 +1,9 @@
 #pragma once
 // Where an undelete writes a record: always a new file below the target folder, whatever the names
 // read from the disk hold.
+#include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "store/found_files.h"
 
@@ -11,14 +13,24 @@ namespace vestrel {
 // "_", and "." or ".." (or nothing) becomes underscores.
 std::string safe_component(const std::string& name);
 
-// The folder to write into: target, then (when keep_folders) the record's Path below its drive,
-// component by component. Empty when the result would not lie below target.
-std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders);
+// The folder to write into: target, then (when keep_folders) the drive's upper-case letter when
+// drive_folder is set, and the record's Path below its drive, component by component. Empty when the
+// result would not lie below target.
+std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders,
+                              bool drive_folder = false);
 
-// folder + the record's name, or "name (2).ext", "name (3).ext", ... when that path exists; after a
+// folder + the record's name, or "name (2).ext", "name (3).ext", ... when that path or its partial
+// file exists; after a
 // number given before for the same path, the next number is tried first while that one still exists.
 // Empty when the result would not lie below folder.
 std::string free_file_path(const std::string& folder, const std::string& name);
+
+// An undelete that resumes an earlier one: walks the names free_file_path gives in turn (name,
+// "name (2).ext", ...). The first that holds a regular file of size bytes not claimed yet by this run
+// is claimed and returned with present set; otherwise the first name not in use, present cleared (a
+// partial file left under it is the earlier run's). Empty when the result would not lie below folder.
+std::string resumed_file_path(const std::string& folder, const std::string& name, int64_t size,
+                              std::unordered_set<std::string>& claimed, bool& present);
 
 // Whether path lies strictly below folder once both are resolved (existing links followed).
 bool lies_below(const std::string& folder, const std::string& path);

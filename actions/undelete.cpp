@@ -5,6 +5,7 @@
 
 #include "actions/file_system_readers.h"
 #include "actions/target_path.h"
+#include "store/recovery_report.h"
 #include "volume/device_identity.h"
 
 namespace vestrel {
@@ -31,7 +32,7 @@ bool target_on_source_device(const ActionState& state) {
 }  // namespace
 
 int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
-  const std::string folder = target_folder_for(state.TargetFolder, record, keep_folders);
+  const std::string folder = target_folder_for(state.TargetFolder, record, keep_folders, state.DriveFolders);
   std::string path;
   if (!folder.empty()) {
     std::error_code ec;
@@ -41,7 +42,17 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
       state.record_outcome(record, FileOutcome::NotWritten);
       return 0;
     }
-    path = free_file_path(folder, record.Name);
+    bool present = false;
+    path = state.SkipExisting ? resumed_file_path(folder, record.Name, record.Size, state.ResumedPaths, present)
+                              : free_file_path(folder, record.Name);
+    if (present) {
+      out_text(state.host, " Already there: " + path);
+      state.record_outcome(record, FileOutcome::Skipped, record.Size, path);
+      state.WorkDone += record.Size;
+      return 1;
+    }
+    // What an interrupted run left of this file is written again from the start.
+    if (state.SkipExisting && !path.empty()) fs::remove(partial_path(path), ec);
   }
   if (path.empty()) {
     out_text(state.host, state.text(kTextError) + record.Path + record.Name + ": the path leaves the target folder",
@@ -55,6 +66,7 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
 
 void run_undelete(ActionState& state) {
   state.Outcomes.Files.clear();
+  state.ResumedPaths.clear();
   state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = 0;
   for (int32_t index : state.SelectedFiles) state.WorkTotal += state.Files[static_cast<size_t>(index)].Size;

@@ -37,7 +37,7 @@ void save_dump(Session& session, const std::string& folder, const std::string& n
 }
 
 int run_dump_mft(const DumpOptions& o) {
-  Session session(o.Common.Sources, o.Common.host_options());
+  Session session(o.Common);
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
@@ -53,15 +53,14 @@ int run_dump_mft(const DumpOptions& o) {
 }
 
 int run_dump_sector(const DumpOptions& o) {
-  Session session(o.Common.Sources, o.Common.host_options());
-  if (!session.check_sources()) return kExitUsage;
-  session.list_drives();
+  Session session(o.Common);
+  if (!session.check_sources() || !session.list_drives()) return kExitUsage;
   AppState& state = session.state();
-  for (const DriveInfo& drive : state.Drives) {
+  for (const DriveInfo* drive : session.chosen_drives()) {
     if (interrupted()) break;
     SectorDump buffer{};
-    read_first_sector(state, drive, buffer);
-    save_dump(session, o.Common.OutDir, std::string(1, drive.Letter) + "-sector0.bin", buffer.data(), buffer.size());
+    read_first_sector(state, *drive, buffer);
+    save_dump(session, o.Common.OutDir, std::string(1, drive->Letter) + "-sector0.bin", buffer.data(), buffer.size());
   }
   return session.finish_code();
 }
@@ -74,6 +73,7 @@ Command add_dump_mft_command(CLI::App& app) {
       "dump-mft", "Scan the SOURCEs and save the raw 1024-byte MFT record of each selected NTFS file as L-RECORD.mft.");
   add_out_option(*sub, o->Common);
   add_selection_options(*sub, o->Select);
+  add_drive_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_dump_mft(*o); }};
@@ -84,6 +84,7 @@ Command add_dump_sector_command(CLI::App& app) {
   CLI::App* sub =
       app.add_subcommand("dump-sector", "Save the 512-byte sector 0 of each SOURCE as L-sector0.bin.");
   add_out_option(*sub, o->Common);
+  add_drive_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_dump_sector(*o); }};

@@ -1,5 +1,4 @@
 #include <iostream>
-#include <map>
 #include <memory>
 
 #include "cli/commands.h"
@@ -23,30 +22,33 @@ struct ScanOptions {
   bool Sorted = false;
 };
 
-ResultRow result_row(const AppState& state, const FileInfo& rec) {
-  ResultRow row;
-  row.Drive = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(rec.DriveLetter))));
-  row.FileSystem = rec.FileSystem;
-  row.Record = record_number(state, rec);
-  row.Name = rec.Name;
-  row.Path = rec.Path;
-  row.Status = rec.Status;
-  row.StatusText = status_text(kEnglishBase, rec.Status);
-  row.Size = rec.Size;
-  row.Created = format_date_time(rec.Created);
-  row.Modified = format_date_time(rec.Modified);
-  if (rec.TypeIndex < state.Types.Rows.size()) row.Type = state.Types.Rows[rec.TypeIndex].TypeName;
-  return row;
+const std::vector<Column> kResultColumns = {
+    {"drive"}, {"fs"},      {"record", true}, {"name"},     {"path"},  {"status", true}, {"status_text"},
+    {"size", true}, {"created"}, {"modified"},     {"mtime"}, {"type"}};
+
+std::vector<std::string> result_row(const AppState& state, const FileInfo& rec) {
+  return {drive_column(rec.DriveLetter),
+          rec.FileSystem,
+          std::to_string(record_number(state, rec)),
+          rec.Name,
+          rec.Path,
+          std::to_string(rec.Status),
+          status_text(kEnglishBase, rec.Status),
+          std::to_string(rec.Size),
+          format_date_time(rec.Created),
+          format_date_time(rec.Modified),
+          format_date_time(modification_time(rec)),
+          rec.TypeIndex < state.Types.Rows.size() ? state.Types.Rows[rec.TypeIndex].TypeName : std::string()};
 }
 
 int run_scan(const ScanOptions& o) {
-  Session session(o.Common.Sources, o.Common.host_options());
+  Session session(o.Common);
   // A stopped scan still lists what it found; the exit code tells it was stopped.
   if (session.open_and_scan() == kExitUsage) return kExitUsage;
   AppState& state = session.state();
-  if (o.Sorted) sort_store(state.Files, o.SortKey);
+  if (o.Sorted) sort_store_with_ties(state.Files, o.SortKey);
   select_files(state, make_selection(o.Select));
-  RowWriter rows(std::cout, o.Format);
+  RowWriter rows(std::cout, o.Format, kResultColumns);
   for (const FileInfo& rec : state.Files)
     if (rec.Checked && !rec.Name.empty()) rows.add(result_row(state, rec));
   rows.finish();
@@ -59,22 +61,22 @@ int run_scan(const ScanOptions& o) {
 Command add_scan_command(CLI::App& app) {
   auto o = std::make_shared<ScanOptions>();
   CLI::App* sub = app.add_subcommand("scan", "Scan the SOURCEs and list the deleted files found, one row per file.");
-  const std::map<std::string, OutputFormat> formats = {
-      {"table", OutputFormat::Table}, {"csv", OutputFormat::Csv}, {"json", OutputFormat::Json}};
-  sub->add_option("-f,--format", o->Format, "table (aligned, the default), csv (RFC 4180) or json")
-      ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""))
-      ->type_name("FORMAT");
-  const std::map<std::string, int> keys = {{"none", kSortNone},         {"name", kSortName},
-                                           {"path", kSortPath},         {"status", kSortStatus},
-                                           {"size", kSortSize},         {"created", kSortCreated},
-                                           {"modified", kSortModified}};
-  sub->add_option("-s,--sort", o->SortKey,
-                  "Row order: none (record number), name, path (ascending, a-z case ignored), status, size, "
-                  "created, modified (highest or newest first); without it, the order found")
-      ->transform(CLI::CheckedTransformer(keys, CLI::ignore_case).description(""))
+  add_format_option(*sub, o->Format);
+  add_choice_option(*sub, "-s,--sort", o->SortKey,
+                    {{"none", kSortNone},
+                     {"name", kSortName},
+                     {"path", kSortPath},
+                     {"status", kSortStatus},
+                     {"size", kSortSize},
+                     {"created", kSortCreated},
+                     {"modified", kSortModified}},
+                    "Row order: none (record number), name, path (ascending, a-z case ignored), status, size, "
+                    "created, modified (highest or newest first); ties follow path and name. Without it, the "
+                    "order found")
       ->type_name("KEY")
       ->each([o](const std::string&) { o->Sorted = true; });
   add_selection_options(*sub, o->Select);
+  add_drive_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_scan(*o); }};

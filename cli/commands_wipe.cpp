@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -6,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/exit_codes.h"
+#include "cli/output_formats.h"
 #include "cli/selection.h"
 #include "cli/session.h"
 
@@ -24,10 +26,29 @@ int run_wipe(const WipeOptions& o) {
     std::cerr << "vestrel-cli wipe: give at least one SELECTION option (see vestrel-cli wipe --help)\n";
     return kExitUsage;
   }
-  Session session(o.Common.Sources, o.Common.host_options());
+  Session session(o.Common);
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
-  select_files(state, make_selection(o.Select));
+  const int64_t count = select_files(state, make_selection(o.Select));
+  session.host().end_progress();
+  if (count == 0) {
+    std::cerr << "vestrel-cli wipe: nothing to wipe: no found file matches the SELECTION\n";
+    return session.finish_code() == kExitStopped ? kExitStopped : kExitPartly;
+  }
+  std::string drives;
+  for (const DriveInfo& d : state.ScannedDrives) {
+    const bool holds = std::any_of(state.Files.begin(), state.Files.end(),
+                                   [&](const FileInfo& f) { return f.Checked == 1 && f.DriveLetter == d.Letter; });
+    if (holds) drives += (drives.empty() ? "" : ", ") + drive_column(d.Letter) + ":";
+  }
+  const std::string question = "Destroy on " + drives + " what is left of the " + std::to_string(count) +
+                               " selected deleted file" + (count == 1 ? "" : "s") + "? This cannot be undone.";
+  if (!session.host().ask_yes_no(question)) {
+    std::cerr << "vestrel-cli wipe: not confirmed; nothing was wiped (--yes wipes without asking)\n";
+    return kExitPartly;
+  }
+  // The engine's own question was asked above in the terminal's words.
+  session.host().assume_yes();
   start_wipe(state);
   session.host().end_progress();
   return session.finish_code();
@@ -41,6 +62,7 @@ Command add_wipe_command(CLI::App& app) {
       "wipe", "Scan the SOURCEs and destroy what is left of the selected deleted files on their volumes.");
   sub->add_flag("-y,--yes", o->Common.Yes, "Wipe without asking for confirmation");
   add_selection_options(*sub, o->Select);
+  add_drive_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_wipe(*o); }};

@@ -19,8 +19,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Each command has --help. Results go to stdout; log lines, progress and errors to stderr.\n"
-      "Exit codes: 0 done; 1 done, but a drive could not be scanned or a file could not be written;\n"
-      "2 usage error or a SOURCE that cannot be opened; 130 stopped by Ctrl+C.");
+      "Exit codes: 0 done; 1 done, but a drive could not be scanned, a file could not be written, or a\n"
+      "wipe had nothing to wipe or was not confirmed; 2 usage error or a SOURCE that cannot be opened;\n"
+      "130 stopped by Ctrl+C.");
 
   std::vector<Command> commands = {add_drives_command(app),    add_scan_command(app),     add_undelete_command(app),
                                    add_wipe_command(app),      add_dump_mft_command(app), add_dump_sector_command(app)};
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     std::cerr << "vestrel-cli: unknown command '" << argv[1] << "'\nRun with --help for the commands.\n";
     return kExitUsage;
   }
+  app.failure_message([](const CLI::App* failed, const CLI::Error& e) {
+    std::string command;
+    for (const CLI::App* sub : failed->get_subcommands()) command = " " + sub->get_name();
+    return "vestrel-cli" + command + ": " + e.what() + "\nRun 'vestrel-cli" + command + " --help' for the options.\n";
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -3,15 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 namespace vestrel::cli {
 
 namespace {
-
-std::vector<std::string> fields(const ResultRow& r) {
-  return {r.Drive,     r.FileSystem, std::to_string(r.Record), r.Name,    r.Path, std::to_string(r.Status),
-          r.StatusText, std::to_string(r.Size), r.Created,      r.Modified, r.Type};
-}
 
 // Terminal cells of a UTF-8 text: two for the wide East Asian ranges, one for any other character.
 size_t display_width(const std::string& s) {
@@ -37,18 +33,14 @@ void csv_line(std::ostream& out, const std::vector<std::string>& cells) {
 }
 
 // One row as an element of the JSON list, indented as a dump of the whole list would indent it.
-void json_element(std::ostream& out, const ResultRow& r, bool first) {
-  const nlohmann::ordered_json row = {{"drive", r.Drive},
-                                      {"fs", r.FileSystem},
-                                      {"record", r.Record},
-                                      {"name", r.Name},
-                                      {"path", r.Path},
-                                      {"status", r.Status},
-                                      {"status_text", r.StatusText},
-                                      {"size", r.Size},
-                                      {"created", r.Created},
-                                      {"modified", r.Modified},
-                                      {"type", r.Type}};
+void json_element(std::ostream& out, const std::vector<Column>& columns, const std::vector<std::string>& cells,
+                  bool first) {
+  nlohmann::ordered_json row = nlohmann::ordered_json::object();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!columns[i].Number) row[columns[i].Name] = cells[i];
+    else if (cells[i].empty()) row[columns[i].Name] = nullptr;
+    else row[columns[i].Name] = std::stoll(cells[i]);
+  }
   // Names from a disk may hold bytes that are not UTF-8; they are replaced rather than failing the run.
   const std::string text = row.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   std::string indented = first ? "[\n  " : ",\n  ";
@@ -59,19 +51,17 @@ void json_element(std::ostream& out, const ResultRow& r, bool first) {
   out << indented;
 }
 
-void write_table(std::ostream& out, const std::vector<std::vector<std::string>>& cells) {
-  const std::vector<std::string>& head = result_columns();
-  std::vector<size_t> width(head.size(), 0);
+void write_table(std::ostream& out, const std::vector<Column>& columns,
+                 const std::vector<std::vector<std::string>>& cells) {
+  std::vector<size_t> width(columns.size(), 0);
   for (const auto& row : cells)
     for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], display_width(row[i]));
-  // Numbers are right-aligned: record, status and size.
-  auto numeric = [](size_t col) { return col == 2 || col == 5 || col == 7; };
   for (const auto& row : cells) {
     std::string line;
     for (size_t i = 0; i < row.size(); ++i) {
       std::string pad(width[i] - display_width(row[i]), ' ');
       if (i) line += "  ";
-      line += numeric(i) ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
+      line += columns[i].Number ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : std::string());
     }
     out << line.substr(0, line.find_last_not_of(' ') + 1) << "\n";
   }
@@ -79,22 +69,20 @@ void write_table(std::ostream& out, const std::vector<std::vector<std::string>>&
 
 }  // namespace
 
-const std::vector<std::string>& result_columns() {
-  static const std::vector<std::string> columns = {"drive",       "fs",   "record",  "name",     "path", "status",
-                                                   "status_text", "size", "created", "modified", "type"};
-  return columns;
+RowWriter::RowWriter(std::ostream& out, OutputFormat format, std::vector<Column> columns)
+    : out_(out), format_(format), columns_(std::move(columns)) {
+  std::vector<std::string> head;
+  for (const Column& c : columns_) head.push_back(c.Name);
+  if (format_ == OutputFormat::Csv) csv_line(out_, head);
+  if (format_ == OutputFormat::Table) table_.push_back(head);
 }
 
-RowWriter::RowWriter(std::ostream& out, OutputFormat format) : out_(out), format_(format) {
-  if (format_ == OutputFormat::Csv) csv_line(out_, result_columns());
-  if (format_ == OutputFormat::Table) table_.push_back(result_columns());
-}
-
-void RowWriter::add(const ResultRow& row) {
+void RowWriter::add(std::vector<std::string> cells) {
+  cells.resize(columns_.size());
   switch (format_) {
-    case OutputFormat::Csv: csv_line(out_, fields(row)); break;
-    case OutputFormat::Json: json_element(out_, row, count_ == 0); break;
-    case OutputFormat::Table: table_.push_back(fields(row)); break;
+    case OutputFormat::Csv: csv_line(out_, cells); break;
+    case OutputFormat::Json: json_element(out_, columns_, cells, count_ == 0); break;
+    case OutputFormat::Table: table_.push_back(std::move(cells)); break;
   }
   ++count_;
 }
@@ -103,8 +91,12 @@ void RowWriter::finish() {
   switch (format_) {
     case OutputFormat::Csv: break;
     case OutputFormat::Json: out_ << (count_ == 0 ? "[]\n" : "\n]\n"); break;
-    case OutputFormat::Table: write_table(out_, table_); break;
+    case OutputFormat::Table: write_table(out_, columns_, table_); break;
   }
+}
+
+std::string drive_column(char letter) {
+  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
 }
 
 std::string csv_field(const std::string& text) {

@@ -1,30 +1,16 @@
 #pragma once
-// The scan command's rows and their three forms: aligned table, CSV (RFC 4180) and JSON.
-#include <cstdint>
+// Rows of named columns in three forms: aligned table, CSV (RFC 4180) and JSON.
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "store/found_files.h"
-
 namespace vestrel::cli {
 
-struct ResultRow {
-  std::string Drive;  // upper-case letter
-  std::string FileSystem;
-  int64_t Record = 0;
-  std::string Name;
-  std::string Path;
-  int Status = 0;
-  std::string StatusText;
-  int64_t Size = 0;
-  std::string Created;  // "YYYY-MM-DD HH:MM:SS", empty when none
-  std::string Modified;
-  std::string Type;
+struct Column {
+  std::string Name;  // CSV header, JSON key and table caption
+  bool Number = false;  // a JSON number and right-aligned in the table; an empty cell is JSON null
 };
-
-// The column names, in order: CSV header, JSON keys and table captions.
-const std::vector<std::string>& result_columns();
 
 enum class OutputFormat { Table, Csv, Json };
 
@@ -32,16 +18,21 @@ enum class OutputFormat { Table, Csv, Json };
 // widest cell) at finish.
 class RowWriter {
  public:
-  RowWriter(std::ostream& out, OutputFormat format);
-  void add(const ResultRow& row);
+  RowWriter(std::ostream& out, OutputFormat format, std::vector<Column> columns);
+  // One cell per column.
+  void add(std::vector<std::string> cells);
   void finish();
 
  private:
   std::ostream& out_;
   OutputFormat format_;
+  std::vector<Column> columns_;
   size_t count_ = 0;
   std::vector<std::vector<std::string>> table_;
 };
+
+// A drive letter as the rows show it: upper case.
+std::string drive_column(char letter);
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 std::string csv_field(const std::string& text);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "cli/size_text.h"
+
 namespace vestrel::cli {
 
 int terminal_columns(int fd) {
@@ -13,8 +15,8 @@ int terminal_columns(int fd) {
   return 80;
 }
 
-std::string ProgressBar::render(int64_t position, int64_t max, double elapsed_seconds, const std::string& note,
-                                int columns) {
+std::string ProgressBar::render(int64_t position, int64_t max, double elapsed_seconds, const std::string& counts,
+                                const std::string& note, int columns) {
   auto secs = static_cast<int64_t>(elapsed_seconds);
   char clock[32];
   std::snprintf(clock, sizeof clock, "%02lld:%02lld", static_cast<long long>(secs / 60),
@@ -22,7 +24,8 @@ std::string ProgressBar::render(int64_t position, int64_t max, double elapsed_se
   std::string note_part = note.empty() ? std::string() : "  " + note;
   // Nothing to measure against yet: the time and the note alone.
   if (max <= 0) return clock + note_part;
-  std::string suffix = " " + std::to_string(position) + "/" + std::to_string(max) + "  " + clock + note_part;
+  std::string suffix =
+      " " + (counts.empty() ? std::to_string(position) + "/" + std::to_string(max) : counts) + "  " + clock + note_part;
   // The bar takes what the counts leave, between 10 and 40 cells.
   int cells = std::clamp(columns - 3 - static_cast<int>(suffix.size()), 10, 40);
   int filled = 0;
@@ -34,24 +37,31 @@ std::string ProgressBar::render(int64_t position, int64_t max, double elapsed_se
 }
 
 void ProgressBar::set_max(int64_t max) {
-  started_ = true;
   max_ = max;
   draw(true);
 }
 
 void ProgressBar::set_position(int64_t position) {
-  started_ = true;
   position_ = position;
   draw(position_ >= max_);
 }
 
 void ProgressBar::set_note(const std::string& note) {
   note_ = note;
-  if (started_) draw(false);
+  if (shown_) draw(false);
+}
+
+void ProgressBar::set_work(int64_t files_done, int64_t files_total, int64_t bytes_done, int64_t bytes_total) {
+  const bool by_bytes = bytes_total > 0;
+  max_ = by_bytes ? bytes_total : files_total;
+  position_ = by_bytes ? bytes_done : files_done;
+  counts_ = "file " + std::to_string(files_done) + " of " + std::to_string(files_total);
+  if (by_bytes) counts_ += ", " + size_text(bytes_done) + " of " + size_text(bytes_total);
+  draw(position_ >= max_);
 }
 
 void ProgressBar::tick() {
-  if (started_) draw(false);
+  if (shown_) draw(false);
 }
 
 void ProgressBar::clear() {
@@ -67,7 +77,7 @@ void ProgressBar::draw(bool force) {
   if (!force && shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
   last_draw_ = now;
   double elapsed = std::chrono::duration<double>(now - start_).count();
-  std::string line = render(position_, max_, elapsed, note_, terminal_columns(::fileno(out_)));
+  std::string line = render(position_, max_, elapsed, counts_, note_, terminal_columns(::fileno(out_)));
   std::fprintf(out_, "\r\033[K%s", line.c_str());
   std::fflush(out_);
   shown_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "cli/common_options.h"
 #include "cli/date_text.h"
 #include "results/folder_tree.h"
 
@@ -76,9 +77,18 @@ void add_selection_options(CLI::App& command, SelectionOptions& o) {
   day("--modified-to", o.ModifiedTo, "Modified before the end of that day");
   day("--created-from", o.CreatedFrom, "Created after 00:00 of that day");
   day("--created-to", o.CreatedTo, "Created before the end of that day");
-  command.add_option("--larger-than", o.LargerThan, "Size above BYTES")->type_name("BYTES")->group(group);
-  command.add_option("--smaller-than", o.SmallerThan, "Size below BYTES")->type_name("BYTES")->group(group);
-  command.add_option("--min-status", o.MinStatus, "Status number at least N")->type_name("N")->group(group);
+  command.add_option("--larger-than", o.LargerThan, "Size above BYTES")
+      ->type_name("BYTES")
+      ->check(byte_count_check())
+      ->group(group);
+  command.add_option("--smaller-than", o.SmallerThan, "Size below BYTES")
+      ->type_name("BYTES")
+      ->check(byte_count_check())
+      ->group(group);
+  command.add_option("--min-status", o.MinStatus, "Status number at least N")
+      ->type_name("N")
+      ->check(whole_number_check())
+      ->group(group);
   command.add_option("--record", o.Records, "Drive letter and record number, e.g. c:12 (repeatable)")
       ->type_name("L:N")
       ->allow_extra_args(false)  // one value per --record, so the SOURCEs that follow stay SOURCEs

@@ -1,6 +1,7 @@
 #include "engine/commands.h"
 #include "cli/session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -9,8 +10,8 @@
 
 namespace vestrel::cli {
 
-Session::Session(std::vector<std::string> sources, HostOptions options)
-    : sources_(std::move(sources)), host_(options), state_(host_) {
+Session::Session(const CommonOptions& options)
+    : sources_(options.Sources), letters_(options.drive_letters()), host_(options.host_options()), state_(host_) {
   host_.bind_stop_flag(state_.StopRequested);
   state_.LanguageBase = kEnglishBase;
   state_.ImagePaths = sources_;
@@ -34,18 +35,42 @@ bool Session::check_sources() {
   return true;
 }
 
-void Session::list_drives() { draw_drives(state_); }
+bool Session::list_drives() {
+  draw_drives(state_);
+  for (char letter : letters_) {
+    const bool listed = std::any_of(state_.Drives.begin(), state_.Drives.end(),
+                                    [letter](const DriveInfo& d) { return d.Letter == letter; });
+    if (!listed) {
+      std::string letters;
+      for (const DriveInfo& d : state_.Drives) letters += std::string(letters.empty() ? "" : ", ") + d.Letter;
+      std::cerr << "vestrel-cli: there is no drive " << letter << ": among the SOURCEs"
+                << (letters.empty() ? std::string(" (they give no drive)") : " (drives: " + letters + ")") << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Session::chosen(const DriveInfo& drive) const {
+  return letters_.empty() || std::find(letters_.begin(), letters_.end(), drive.Letter) != letters_.end();
+}
+
+std::vector<const DriveInfo*> Session::chosen_drives() const {
+  std::vector<const DriveInfo*> drives;
+  for (const DriveInfo& d : state_.Drives)
+    if (chosen(d)) drives.push_back(&d);
+  return drives;
+}
 
 void Session::scan() {
-  select_all_drives(state_);
+  for (DriveInfo& d : state_.Drives) d.Selected = chosen(d) ? 1 : 0;
   state_.PausePerDrive = false;  // the pause lets a window repaint; a terminal has nothing to repaint
   start_scan(state_);
   host_.end_progress();
 }
 
 int Session::open_and_scan() {
-  if (!check_sources()) return kExitUsage;
-  list_drives();
+  if (!check_sources() || !list_drives()) return kExitUsage;
   scan();
   return interrupted() ? kExitStopped : kExitDone;
 }

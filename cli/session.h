@@ -4,19 +4,23 @@
 #include <vector>
 
 #include "engine/app_state.h"
+#include "cli/common_options.h"
 #include "cli/terminal_host.h"
 
 namespace vestrel::cli {
 
 class Session {
  public:
-  Session(std::vector<std::string> sources, HostOptions options);
+  explicit Session(const CommonOptions& options);
 
   // Names each SOURCE that cannot be opened, with the reason, on stderr; false when one could not.
   bool check_sources();
   // Lists the drives: the SOURCEs with letters from c on, or the system's drives when none was given.
-  void list_drives();
-  // Scans every listed drive as Start Scan does with all drives ticked.
+  // False, with a message on stderr, when a --drive letter names none of them.
+  bool list_drives();
+  // The listed drives that --drive chose (every one without it).
+  std::vector<const DriveInfo*> chosen_drives() const;
+  // Scans the chosen drives as Start Scan does with those drives ticked.
   void scan();
   // check_sources, list_drives and scan: kExitDone, or kExitUsage / kExitStopped when the command ends here.
   int open_and_scan();
@@ -31,7 +35,10 @@ class Session {
   TerminalHost& host() { return host_; }
 
  private:
+  bool chosen(const DriveInfo& drive) const;
+
   std::vector<std::string> sources_;
+  std::vector<char> letters_;
   TerminalHost host_;
   AppState state_;
 };

@@ -45,6 +45,7 @@ void TerminalHost::print(const std::string& line) {
 
 bool TerminalHost::ask_yes_no(const std::string& question) {
   if (options_.AssumeYes) return true;
+  refused_ = true;
   if (!::isatty(STDIN_FILENO)) {
     append_log(question + " (no terminal to answer: no)");
     return false;
@@ -53,7 +54,8 @@ bool TerminalHost::ask_yes_no(const std::string& question) {
   std::cerr << question << " [y/N] " << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return false;
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+  refused_ = !(answer == "y" || answer == "Y" || answer == "yes" || answer == "YES");
+  return !refused_;
 }
 
 void TerminalHost::set_file_count_text(const std::string& text) {
@@ -61,16 +63,25 @@ void TerminalHost::set_file_count_text(const std::string& text) {
 }
 
 void TerminalHost::set_progress_max(int64_t max) {
-  if (bar_) bar_->set_max(max);
+  if (bar_ && !counts_) bar_->set_max(max);
 }
 
 void TerminalHost::set_progress_position(int64_t position) {
-  if (bar_) bar_->set_position(position);
+  if (bar_ && !counts_) bar_->set_position(position);
 }
 
 void TerminalHost::pump_messages() {
   if (g_interrupted && stop_) stop_->store(true);
-  if (bar_) bar_->tick();
+  if (!bar_) return;
+  if (!counts_) return bar_->tick();
+  const WorkCounts w = counts_();
+  bar_->set_work(w.FilesDone, w.FilesTotal, w.BytesDone, w.BytesTotal);
+}
+
+void TerminalHost::follow_work(std::function<WorkCounts()> counts) {
+  counts_ = std::move(counts);
+  // The scan's "Files: N" says nothing about this step.
+  if (bar_) bar_->set_note("");
 }
 
 void TerminalHost::end_progress() {

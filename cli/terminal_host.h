@@ -3,6 +3,7 @@
 // and Ctrl+C becomes the engine's stop flag at the next pump.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,11 @@
 #include "cli/progress_bar.h"
 
 namespace vestrel::cli {
+
+// What an action has done of its work, read from the engine's counters.
+struct WorkCounts {
+  int64_t FilesDone = 0, FilesTotal = 0, BytesDone = 0, BytesTotal = 0;
+};
 
 struct HostOptions {
   bool Quiet = false;      // no progress bar, and log lines only for problems
@@ -36,6 +42,13 @@ class TerminalHost : public Host {
   void set_progress_position(int64_t position) override;
   void pump_messages() override;
 
+  // From now on the bar shows these counts, read at every pump, instead of the engine's percentage.
+  void follow_work(std::function<WorkCounts()> counts);
+  // Answers every later question with yes (the command asked the user itself).
+  void assume_yes() { options_.AssumeYes = true; }
+  // Whether a question was answered no (or could not be asked).
+  bool refused() const { return refused_; }
+
   // Takes the progress bar off the screen at the end of a step.
   void end_progress();
 
@@ -45,6 +58,8 @@ class TerminalHost : public Host {
   HostOptions options_;
   std::unique_ptr<ProgressBar> bar_;  // only when stderr is a terminal and not quiet
   std::atomic<bool>* stop_ = nullptr;
+  bool refused_ = false;
+  std::function<WorkCounts()> counts_;
 };
 
 // Installs the Ctrl+C handler; a second Ctrl+C ends the program at once.

@@ -38,7 +38,8 @@ std::vector<DriveCandidate> expand_partitions(const DriveCandidate& source, cons
     DriveCandidate c = source;
     c.Source.Offset = source.Source.Offset + p.Start;
     c.Source.Length = p.Length;
-    c.Hint = source.Hint + ", " + p.Scheme + " partition " + std::to_string(p.Number) + " (start " +
+    c.Partition = p.Scheme + " partition " + std::to_string(p.Number);
+    c.Hint = source.Hint + ", " + c.Partition + " (start " +
              std::to_string(p.Start) + ", length " + std::to_string(p.Length) + (p.Truncated ? ", cut at the end of the source" : "") + ")";
     out.push_back(std::move(c));
   }
@@ -81,6 +82,7 @@ void get_drives(AppState& state) {
     d.SizeMB = static_cast<double>(size_bytes / 1048576);
     d.Source = c.Source;
     d.Hint = c.Hint;
+    d.Partition = c.Partition;
     if (d.cut_short())
       d.Hint += " (only " + std::to_string(d.SourceBytes) + " of " + std::to_string(d.VolumeBytes) + " bytes present)";
     state.Drives.push_back(std::move(d));

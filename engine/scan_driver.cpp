@@ -53,10 +53,14 @@ bool scan(AppState& state) {
   // The scan goes on over what is there; the line tells that an empty result may not be the whole story.
   const std::string missing = missing_part_text(state.current_drive());
   if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing, MessageKind::Error);
-  DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned};
+  DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned, {}};
   const bool walked = scan_dispatch(state) > 0;
   if (!walked) {
-    out_text(state.host, state.text(kTextDriveError), MessageKind::Error);
+    const DriveInfo& drive = state.current_drive();
+    result.Reason = reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
+                                                 : "no FAT, exFAT or NTFS file system";
+    out_text(state.host, state.text(kTextDriveError) + ": " + root + " (" + drive.Source.Path + "): " + result.Reason,
+             MessageKind::Error);
     result.Outcome = DriveOutcome::DriveError;
   } else {
     out_text(state.host, state.StopRequested ? state.text(kTextProcessInterrupted) : state.text(kTextEndScan) + root);

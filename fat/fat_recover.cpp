@@ -75,7 +75,7 @@ int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_p
   if (write_failed) {
     // A failed write may have stored part of its chunk.
     std::error_code ec;
-    const auto stored = std::filesystem::file_size(target_path, ec);
+    const auto stored = std::filesystem::file_size(partial_path(target_path), ec);
     if (!ec) result.Written = int64_t(stored);
   }
 

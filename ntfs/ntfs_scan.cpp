@@ -83,6 +83,7 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
     Attr info = FindAttribute(record, kAttrStandardInformation);
     if (info && info.resident() && info.value_length() >= 24) {
       f.Created = FileTimeToDateTime(static_cast<int64_t>(le64(info.value())));
+      f.ContentModified = FileTimeToDateTime(static_cast<int64_t>(le64(info.value() + 8)));
       f.Modified = FileTimeToDateTime(static_cast<int64_t>(le64(info.value() + 16)));
     }
     append_file(job.Files, std::move(f));

@@ -1,5 +1,6 @@
 # bash completion for vestrel-cli: the commands, each command's options, the values of --format and
-# --sort, folders after --out and files for the SOURCEs. tests/install checks it against the program.
+# --sort, folders after --out, files after --manifest and for the SOURCEs. tests/install checks it
+# against the program.
 
 _vestrel_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -18,12 +19,12 @@ _vestrel_cli() {
                    --min-status --record"
   local options
   case ${COMP_WORDS[1]} in
-    drives) options="-q --quiet" ;;
-    scan) options="-f --format -s --sort -q --quiet $selection" ;;
-    undelete) options="-o --out -k --keep-folders -q --quiet $selection" ;;
-    wipe) options="-y --yes -q --quiet $selection" ;;
-    dump-mft) options="-o --out -q --quiet $selection" ;;
-    dump-sector) options="-o --out -q --quiet" ;;
+    drives) options="-f --format -a --all -d --drive -q --quiet" ;;
+    scan) options="-f --format -s --sort -d --drive -q --quiet $selection" ;;
+    undelete) options="-o --out -k --keep-folders --skip-existing -m --manifest -d --drive -q --quiet $selection" ;;
+    wipe) options="-y --yes -d --drive -q --quiet $selection" ;;
+    dump-mft) options="-o --out -d --drive -q --quiet $selection" ;;
+    dump-sector) options="-o --out -d --drive -q --quiet" ;;
     *) return ;;
   esac
 
@@ -41,7 +42,12 @@ _vestrel_cli() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    --name | --modified-from | --modified-to | --created-from | --created-to | --larger-than | --smaller-than | \
+    -m | --manifest)
+      compopt -o filenames
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    -d | --drive | --name | --modified-from | --modified-to | --created-from | --created-to | --larger-than | --smaller-than | \
       --min-status | --record)
       return
       ;;

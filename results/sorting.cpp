@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "results/results_state.h"
@@ -72,6 +73,31 @@ void sort_store(std::vector<FileInfo>& files, int key) {
     default:
       return;
   }
+}
+
+void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
+  if (key < kSortNone || key > kSortModified) return;
+  std::vector<std::string> paths, names;
+  paths.reserve(files.size());
+  names.reserve(files.size());
+  for (const FileInfo& f : files) {
+    paths.push_back(upper_ascii(f.Path));
+    names.push_back(upper_ascii(f.Name));
+  }
+  sort_all(files, [&](int32_t ia, int32_t ib) {
+    const auto i = static_cast<size_t>(ia), j = static_cast<size_t>(ib);
+    const FileInfo &a = files[i], &b = files[j];
+    switch (key) {
+      case kSortNone: if (a.RecordNo != b.RecordNo) return a.RecordNo < b.RecordNo; break;
+      case kSortName: if (names[i] != names[j]) return names[i] < names[j]; break;
+      case kSortPath: if (paths[i] != paths[j]) return paths[i] < paths[j]; break;
+      case kSortStatus: if (a.Status != b.Status) return a.Status > b.Status; break;
+      case kSortSize: if (a.Size != b.Size) return a.Size > b.Size; break;
+      case kSortCreated: if (a.Created != b.Created) return a.Created > b.Created; break;
+      default: if (a.Modified != b.Modified) return a.Modified > b.Modified; break;
+    }
+    return std::tie(paths[i], names[i], a.DriveIndex, a.RecordNo) < std::tie(paths[j], names[j], b.DriveIndex, b.RecordNo);
+  });
 }
 
 bool sort_view(ResultsState& state, int key) {

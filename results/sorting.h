@@ -21,6 +21,10 @@ enum SortKey : int {
 // Reorders every record of the store by the key; a key of 7 or more changes nothing.
 void sort_store(std::vector<FileInfo>& files, int key);
 
+// As sort_store, but records equal under the key follow by path, then name (a-z case ignored), then
+// drive and record number, so that every run gives the same order.
+void sort_store_with_ties(std::vector<FileInfo>& files, int key);
+
 // The Sort By choice or a column header click (key = column + 1): sorts the store and rebuilds the
 // current view. Does nothing and returns false when the list shows no rows.
 bool sort_view(ResultsState& state, int key);

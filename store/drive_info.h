@@ -23,6 +23,7 @@ struct DriveInfo {
   std::vector<FolderInfo> Folders;
   VolumeSource Source;
   std::string Hint;        // where the drive comes from, shown as the drive node's hint
+  std::string Partition;   // "MBR partition 1" when a partition table of the source gave it
 
   bool cut_short() const { return SourceBytes < VolumeBytes; }
 };

@@ -31,6 +31,10 @@ std::vector<int32_t> ticked_records(const std::vector<FileInfo>& files) {
   return ticked;
 }
 
+DateTime modification_time(const FileInfo& file) {
+  return file.FileSystem == "NTFS" ? file.ContentModified : file.Modified;
+}
+
 int status_text_number(int status) {
   if (status == 100) return 50;
   if (status >= 67 && status <= 99) return 49;

@@ -22,7 +22,8 @@ struct FileInfo {
   int64_t Size = 0;
   int8_t Status = 0;
   DateTime Created = 0.0;
-  DateTime Modified = 0.0;
+  DateTime Modified = 0.0;          // NTFS: the file record's change time
+  DateTime ContentModified = 0.0;   // NTFS only: the content's modification time
   std::string Name;  // empty once wiped
   uint16_t TypeIndex = 0;
   std::string Path;  // "C:\dir\sub\"
@@ -48,6 +49,9 @@ void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder);
 
 // Store indices of the ticked records, in store order.
 std::vector<int32_t> ticked_records(const std::vector<FileInfo>& files);
+
+// When the file's content was last changed: ContentModified on NTFS, Modified elsewhere; 0.0 when unknown.
+DateTime modification_time(const FileInfo& file);
 
 // Interface text number of a status code's word, or -1 when the code has none.
 int status_text_number(int status);

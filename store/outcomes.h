@@ -8,11 +8,13 @@
 namespace vestrel {
 
 enum class DriveOutcome { Scanned, Stopped, CutShort, DriveError };
-enum class FileOutcome { WrittenInFull, WrittenInPart, NotWritten, Stopped, Wiped, WipeRefused };
+// Skipped: an undelete that resumes found the file written before.
+enum class FileOutcome { WrittenInFull, WrittenInPart, NotWritten, Stopped, Wiped, WipeRefused, Skipped };
 
 struct DriveResult {
   int32_t DriveIndex = -1;
   DriveOutcome Outcome = DriveOutcome::Scanned;
+  std::string Reason;  // why a drive error happened
 };
 
 struct FileResult {
@@ -20,7 +22,7 @@ struct FileResult {
   int32_t RecordNo = 0;
   FileOutcome Outcome = FileOutcome::NotWritten;
   int64_t Written = 0;  // bytes stored in the output file
-  std::string Path;     // the output file, when there is one
+  std::string Path;     // the output file, when there is one (ending in .part when not complete)
 };
 
 struct CommandOutcomes {

@@ -16,13 +16,17 @@ struct RecoveryResult {
   std::string Problem;
 };
 
-// Logs " Undeleted successfully: PATH" only for a file written in full; a stop logs the interruption,
+// The name a file carries while it is written: "PATH.part", renamed to PATH once complete.
+std::string partial_path(const std::string& target_path);
+
+// Logs " Undeleted successfully: PATH" only for a file written in full, after giving it its final name
+// and the record's modification time; a stop logs the interruption,
 // anything else an error line with the bytes written of the size and the reason. Records the outcome;
 // false when the file is not complete.
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
                      const RecoveryResult& result);
 
-// Creates a recovery's output file; when it cannot, logs " Error: Cannot create file "FULL PATH". "
+// Creates a recovery's output file under its partial name; when it cannot, logs " Error: Cannot create file "FULL PATH". "
 // with the system's reason, records the file as not written and returns false.
 bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path);
 

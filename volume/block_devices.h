@@ -12,6 +12,7 @@ struct DriveCandidate {
   VolumeSource Source;
   bool Removable = false;
   std::string Hint;
+  std::string Partition;  // "MBR partition 1" when a partition table gave it; empty for a whole source
 };
 
 // The block devices of /sys/class/block that can hold a volume (partitions rather than their disk).

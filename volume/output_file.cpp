@@ -1,10 +1,13 @@
 #include "volume/output_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace vestrel {
 
@@ -41,6 +44,44 @@ bool OutputFile::close(std::string& error) {
     return false;
   }
   return true;
+}
+
+bool rename_no_replace(const std::string& from, const std::string& to, std::string& error) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // A file system without the flag: a hard link fails on an existing name as the flag would.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) {
+    error = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) {
+    error = std::strerror(EEXIST);
+    return false;
+  }
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time) {
+  auto when = static_cast<time_t>(clock_seconds);
+  if (local_time) {
+    tm clock{};
+    if (!::gmtime_r(&when, &clock)) return false;
+    clock.tm_isdst = -1;
+    when = std::mktime(&clock);
+    if (when == static_cast<time_t>(-1)) return false;
+  }
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool replace_file(const std::string& path, const void* data, size_t count, std::string& error) {

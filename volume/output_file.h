@@ -1,6 +1,7 @@
 #pragma once
 // The file a recovery writes. It is always a new file: an existing path is never opened or replaced.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace vestrel {
@@ -21,6 +22,13 @@ class OutputFile {
  private:
   int fd_ = -1;
 };
+
+// Renames from to to unless something already has the name to: false with the reason in error.
+bool rename_no_replace(const std::string& from, const std::string& to, std::string& error);
+
+// Sets a file's modification and access time to a clock reading given as seconds since 1970-01-01
+// 00:00, read as UTC or, when local_time, as the system's local time; false when it cannot.
+bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time);
 
 // Writes data as the whole content of path, replacing a file there (the user chose that path):
 // false with the system's message in error.

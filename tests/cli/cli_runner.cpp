@@ -19,14 +19,14 @@ std::string quote(const std::string& arg) {
   return q + "'";
 }
 
-std::string slurp(const std::string& path) {
+}  // namespace
+
+std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
 }
-
-}  // namespace
 
 CliResult run_cli(const std::vector<std::string>& args) {
   std::string dir = temp_dir();
@@ -36,8 +36,8 @@ CliResult run_cli(const std::vector<std::string>& args) {
   int status = std::system(cmd.c_str());
   CliResult r;
   r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.Out = slurp(dir + "/out");
-  r.Err = slurp(dir + "/err");
+  r.Out = read_text(dir + "/out");
+  r.Err = read_text(dir + "/err");
   return r;
 }
 

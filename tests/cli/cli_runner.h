@@ -13,6 +13,9 @@ struct CliResult {
 
 CliResult run_cli(const std::vector<std::string>& args);
 
+// A file's whole content as text; empty when it cannot be read.
+std::string read_text(const std::string& path);
+
 // RFC 4180 records: fields unquoted, "" inside quotes taken as one quote, CRLF or LF between records.
 std::vector<std::vector<std::string>> parse_csv(const std::string& text);
 

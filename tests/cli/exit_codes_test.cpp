@@ -41,18 +41,31 @@ TEST(CliExitCodes, SourcesAndUsage) {
       {{"scan", missing}, 2, {missing, "No such file or directory"}},
       {{"scan", image, folder}, 2, {folder, "Is a directory"}},
       {{"drives", missing}, 2, {missing}},
-      // Not a usage error: a drive without a file system, which the scan reports as a drive error.
-      {{"scan", empty}, 1, {"ERROR: Drive Error"}},
-      {{"scan", random}, 1, {"ERROR: Drive Error"}},
-      {{"scan", image, random}, 1, {"End scan C:", "ERROR: Drive Error"}},
+      // Not a usage error: a drive without a file system, which the scan reports as a drive error
+      // naming the drive, its source and the reason.
+      {{"scan", empty}, 1, {"ERROR: Drive Error: C:\\ (" + empty + "): no FAT, exFAT or NTFS file system"}},
+      {{"scan", "--quiet", random}, 1, {"Drive Error: C:\\ (" + random + "): no FAT, exFAT or NTFS file system"}},
+      {{"scan", image, random}, 1, {"End scan C:", "Drive Error: D:\\ (" + random + ")"}},
       {{"scan", "--bogus", image}, 2, {"--bogus"}},
-      {{"scan", "--format", "xml", image}, 2, {"--format"}},
-      {{"scan", "--sort", "colour", image}, 2, {"--sort"}},
+      // Only the documented spellings, refused in the tool's own words.
+      {{"scan", "--format", "xml", image}, 2, {"--format: 'xml' is not one of csv, json, table"}},
+      {{"scan", "--format", "CSV", image}, 2, {"'CSV' is not one of"}},
+      {{"scan", "--sort", "colour", image}, 2, {"--sort: 'colour' is not one of created, modified, name, none"}},
+      {{"scan", "--sort", "5", image}, 2, {"'5' is not one of"}},
+      {{"scan", "--larger-than", "-5", image}, 2, {"'-5' is not a number of bytes"}},
+      {{"scan", "--smaller-than", "1k", image}, 2, {"'1k' is not a number of bytes"}},
+      {{"scan", "--min-status", "high", image}, 2, {"'high' is not a whole number"}},
+      {{"scan", "--drive", "7", image}, 2, {"'7' is not a drive letter"}},
+      {{"scan", "--drive", "d", image}, 2, {"there is no drive d: among the SOURCEs (drives: c)"}},
+      {{"drives", "--drive", "e", image, empty}, 2, {"there is no drive e:", "(drives: c, d)"}},
+      {{"undelete", "--out", folder, "--manifest", folder + "/list.txt", image}, 2, {"'" + folder + "/list.txt' does not end in .csv or .json"}},
+      {{"wipe", "--yes", "--name", "no such file", image}, 1, {"nothing to wipe: no found file matches the SELECTION"}},
+      {{"wipe", "--name", "many-clusters", image}, 1, {"not confirmed; nothing was wiped (--yes wipes without asking)"}},
       {{"scan"}, 2, {"SOURCE"}},
       {{}, 2, {}},
       {{"recover", image}, 2, {"recover"}},
       {{"undelete", image}, 2, {"--out"}},
-      {{"undelete", "--out", missing, image}, 2, {missing}},
+      {{"undelete", "--out", missing, image}, 2, {"--out: '" + missing + "' is not an existing folder"}},
       {{"wipe", "--yes", image}, 2, {"SELECTION"}},
       {{"scan", image}, 0, {"End scan C:"}},
       {{"drives", image, empty}, 0, {}},
@@ -70,6 +83,9 @@ TEST(CliExitCodes, SourcesAndUsage) {
     for (const std::string& part : c.ErrHas) EXPECT_NE(r.Err.find(part), std::string::npos) << r.Err;
     if (c.Code == 2) {
       EXPECT_TRUE(r.Out.empty()) << r.Out;
+      // The parser library's own wording stays out of the messages.
+      for (const std::string foreign : {"FAILED", "Check ", "could not be converted"})
+        EXPECT_EQ(r.Err.find(foreign), std::string::npos) << r.Err;
     }
   }
 }
@@ -81,6 +97,7 @@ TEST(CliExitCodes, HelpOfEveryCommand) {
     EXPECT_NE(r.Out.find("Usage: vestrel-cli " + command), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("SOURCE"), std::string::npos) << r.Out;
   }
+  EXPECT_NE(run_cli({"undelete", "--help"}).Out.find("--out DIR"), std::string::npos);
   CliResult top = run_cli({"--help"});
   EXPECT_EQ(top.ExitCode, 0);
   for (const std::string part : {"drives", "scan", "undelete", "wipe", "dump-mft", "dump-sector", "Exit codes"})
@@ -112,7 +129,12 @@ TEST(CliWipe, WithoutYesAndWithoutATerminalNothingIsWiped) {
   const std::string image = fixture_copy("fat16");
   std::vector<uint8_t> bytes = read_file(image);
   CliResult r = run_cli({"wipe", "--name", "many-clusters", image});
-  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  // The question names what would be wiped, and its answer hint matches the answers taken.
+  EXPECT_NE(r.Err.find("Destroy on C: what is left of the 1 selected deleted file? This cannot be undone."),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Err.find("Press YES"), std::string::npos) << r.Err;
   EXPECT_EQ(read_file(image), bytes);
 }
 

@@ -15,8 +15,8 @@
 namespace vestrel::test {
 namespace {
 
-const std::vector<std::string> kColumns = {"drive",       "fs",   "record",  "name",     "path", "status",
-                                           "status_text", "size", "created", "modified", "type"};
+const std::vector<std::string> kColumns = {"drive",       "fs",   "record",  "name",     "path",  "status",
+                                           "status_text", "size", "created", "modified", "mtime", "type"};
 
 // The images of one run: a FAT and an NTFS volume get drives C and D.
 std::vector<std::string> two_images() { return {fixture_copy("fat16"), fixture_copy("ntfs")}; }
@@ -63,7 +63,9 @@ TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
     EXPECT_EQ(row[6], status_text(kEnglishBase, rec.Status));
     EXPECT_EQ(row[7], std::to_string(rec.Size));
     // The list shows minutes; the CLI adds the seconds.
-    for (auto [col, value] : {std::pair{8, rec.Created}, std::pair{9, rec.Modified}}) {
+    // mtime: on NTFS the content's modification time, which differs from the record's change time.
+    for (auto [col, value] :
+         {std::pair{8, rec.Created}, std::pair{9, rec.Modified}, std::pair{10, modification_time(rec)}}) {
       if (value == 0.0) {
         EXPECT_EQ(row[col], "");
       } else {
@@ -71,7 +73,7 @@ TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
         EXPECT_EQ(row[col].size(), 19u);
       }
     }
-    EXPECT_EQ(row[10], engine->State.Types.Rows.at(rec.TypeIndex).TypeName);
+    EXPECT_EQ(row[11], engine->State.Types.Rows.at(rec.TypeIndex).TypeName);
 
     EXPECT_EQ(obj["drive"], row[0]);
     EXPECT_EQ(obj["fs"], row[1]);
@@ -83,7 +85,8 @@ TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
     EXPECT_EQ(obj["size"], rec.Size);
     EXPECT_EQ(obj["created"], row[8]);
     EXPECT_EQ(obj["modified"], row[9]);
-    EXPECT_EQ(obj["type"], row[10]);
+    EXPECT_EQ(obj["mtime"], row[10]);
+    EXPECT_EQ(obj["type"], row[11]);
   }
   // Both drives took part, the first drive's records first.
   EXPECT_EQ(rows[1][0], "C");
@@ -137,7 +140,7 @@ TEST(CliScan, SortKeysGiveTheEnginesOrder) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     return s;
   };
-  // The value each order is by; equal values may come in any order.
+  // The value each order is by; files with equal values follow by path, then name.
   const std::vector<std::tuple<std::string, int, Key, int>> cases = {
       {"none", kSortNone, [](const FileInfo& f) { return std::to_string(f.RecordNo); }, 2},
       {"name", kSortName, [&](const FileInfo& f) { return upper(f.Name); }, 3},
@@ -156,12 +159,67 @@ TEST(CliScan, SortKeysGiveTheEnginesOrder) {
     std::vector<std::vector<std::string>> rows = parse_csv(csv.Out);
     std::vector<const FileInfo*> files = engine->files();
     ASSERT_EQ(rows.size(), files.size() + 1);
+    int ties = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-      const std::string& cell = rows[i + 1][static_cast<size_t>(column)];
+      const std::vector<std::string>& row = rows[i + 1];
+      const std::string& cell = row[static_cast<size_t>(column)];
       std::string got = column == 3 || column == 4 ? upper(cell) : column >= 8 ? cell.substr(0, 16) : cell;
       EXPECT_EQ(got, value(*files[i])) << "row " << i;
+      if (i == 0 || rows[i][static_cast<size_t>(column)] != cell) continue;
+      ++ties;
+      const std::vector<std::string>& prev = rows[i];
+      EXPECT_LE(std::pair(upper(prev[4]), upper(prev[3])), std::pair(upper(row[4]), upper(row[3])))
+          << prev[4] << prev[3] << " before " << row[4] << row[3];
+    }
+    // Two runs give one order.
+    EXPECT_EQ(run_cli(with({"scan", "--format", "csv", "--sort", name}, images)).Out, csv.Out);
+    if (key == kSortSize || key == kSortStatus) {
+      EXPECT_GT(ties, 0);
     }
   }
+}
+
+TEST(CliScan, NtfsMtimeIsTheContentModificationTimeThatIstatShows) {
+  // The demo volume's files were written with old modification times, so mtime and modified differ.
+  const std::string image = fixture_copy("demo-ntfs");
+  CliResult csv = run_cli({"scan", "--quiet", "--format", "csv", image});
+  ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+  const auto rows = parse_csv(csv.Out);
+  ASSERT_GT(rows.size(), 5u);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i][3]);
+    const std::string istat = run_command("istat -z UTC '" + image + "' " + rows[i][2]);
+    const size_t at = istat.find("File Modified:\t");
+    ASSERT_NE(at, std::string::npos) << istat;
+    EXPECT_EQ(rows[i][10], istat.substr(at + 15, 19));
+    EXPECT_NE(rows[i][10], rows[i][9]);
+  }
+}
+
+TEST(CliDrives, RowsNameSourcePartitionAndWhatIsUnknown) {
+  const std::string disk = fixture_copy("disk-mbr");
+  const std::string blank = temp_dir() + "/blank.img";
+  write_file(blank, std::vector<uint8_t>(3 << 20, 0));
+  CliResult csv = run_cli({"drives", "--format", "csv", disk, blank});
+  ASSERT_EQ(csv.ExitCode, 0) << csv.Err;
+  std::vector<std::vector<std::string>> rows = parse_csv(csv.Out);
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"drive", "source", "partition", "fs", "size", "free", "note"}));
+  EXPECT_EQ(rows[1][1], disk);
+  EXPECT_EQ(rows[1][2], "MBR partition 1");
+  EXPECT_EQ(rows.back(), (std::vector<std::string>{rows.back()[0], blank, "", "", std::to_string(3 << 20), "",
+                                                   "no FAT, exFAT or NTFS file system"}));
+  for (size_t i = 1; i + 1 < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][6], "") << i;
+    EXPECT_GT(std::stoll(rows[i][4]), 0) << i;
+  }
+
+  // The table labels sizes in the binary units they are counted in; --drive takes one partition.
+  CliResult table = run_cli({"drives", "--drive", "c", disk});
+  ASSERT_EQ(table.ExitCode, 0) << table.Err;
+  EXPECT_NE(table.Out.find(" MiB"), std::string::npos) << table.Out;
+  EXPECT_EQ(table.Out.find("MB)"), std::string::npos) << table.Out;
+  EXPECT_EQ(std::count(table.Out.begin(), table.Out.end(), '\n'), 2) << table.Out;
 }
 
 }  // namespace

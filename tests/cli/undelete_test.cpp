@@ -107,12 +107,21 @@ TEST(CliUndelete, AFileCutOffByTheEndOfItsImageIsNotASuccess) {
   // The image ends 100000 bytes into the file's 204800.
   fs::resize_file(image, static_cast<uintmax_t>(fat16_cluster_offset((*big)->FirstCluster) + 100000));
   const std::string out = temp_dir();
-  CliResult r = run_cli({"undelete", "--out", out, "--name", "many-clusters", image});
+  const std::string manifest = temp_dir() + "/manifest.csv";
+  CliResult r = run_cli({"undelete", "--out", out, "--manifest", manifest, "--name", "many-clusters", image});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   EXPECT_EQ(r.Err.find("Undeleted successfully"), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find("Error: " + out + "/many-clusters.txt"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Error: " + out + "/many-clusters.txt.part"), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("of 204800 bytes written"), std::string::npos) << r.Err;
-  EXPECT_LE(fs::file_size(out + "/many-clusters.txt"), 100000u);
+  // What was written keeps its partial name: nothing carries the final name of an incomplete file.
+  EXPECT_FALSE(fs::exists(out + "/many-clusters.txt"));
+  const uintmax_t stored = fs::file_size(out + "/many-clusters.txt.part");
+  EXPECT_LE(stored, 100000u);
+  const auto rows = parse_csv(read_text(manifest));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][6], std::to_string(stored));
+  EXPECT_EQ(rows[1][8], "in part");
+  EXPECT_EQ(rows[1][11], out + "/many-clusters.txt.part");
 }
 
 }  // namespace

@@ -62,20 +62,24 @@ TEST(ScanDriver, TwoImagesInOneRunKeepDriveOrderAndBuildTheTrees) {
 
 TEST(ScanDriver, DriveErrorsAndTheNoDrivesLine) {
   // The second drive fails: its error line, no " No drives to scan", the first drive's files typed.
-  Session two({fixture_copy("fat16"), blank_image()});
+  // The error line names the drive, its source and the reason, which the outcome carries too.
+  const std::string blank = blank_image();
+  Session two({fixture_copy("fat16"), blank});
   two.scan();
-  EXPECT_TRUE(two.host.logged(" ERROR: Drive Error"));
   EXPECT_FALSE(two.host.logged(" No drives to scan"));
-  EXPECT_EQ(two.host.Log[3], " ERROR: Drive Error");
+  EXPECT_EQ(two.host.Log[3], " ERROR: Drive Error: D:\\ (" + blank + "): no FAT, exFAT or NTFS file system");
+  ASSERT_EQ(two.state.Outcomes.Drives.size(), 2u);
+  EXPECT_EQ(two.state.Outcomes.Drives[1].Reason, "no FAT, exFAT or NTFS file system");
   ASSERT_FALSE(two.state.Files.empty());
   EXPECT_NE(two.state.Files[0].TypeIndex, 0);
   ASSERT_EQ(two.state.FolderTree.Children.size(), 2u);
   EXPECT_TRUE(two.state.FolderTree.Children[1].Children.empty());
 
   // The only drive fails.
-  Session one({blank_image()});
+  Session one({blank});
   one.scan();
-  EXPECT_EQ(one.host.Log, (std::vector<std::string>{" Scan C:\\ ...", " ERROR: Drive Error",
+  EXPECT_EQ(one.host.Log, (std::vector<std::string>{" Scan C:\\ ...",
+                                                    " ERROR: Drive Error: C:\\ (" + blank + "): no FAT, exFAT or NTFS file system",
                                                     " Files with potentially recoverable content: 0",
                                                     " No drives to scan"}));
   EXPECT_FALSE(one.state.Controls.UndeleteEnabled);

@@ -39,6 +39,35 @@ TEST(TargetPath, FolderBelowTheTargetFromTheRecordPath) {
   EXPECT_EQ(target_folder_for("/out", rec, true), "/out");
   rec.Path = "C:\\..\\x\\\\y\\";
   EXPECT_EQ(target_folder_for("/out", rec, true), "/out/__/x/y");
+  // One folder per drive, only where the folders are kept.
+  rec.DriveLetter = 'd';
+  rec.Path = "D:\\A\\";
+  EXPECT_EQ(target_folder_for("/out", rec, true, true), "/out/D/A");
+  EXPECT_EQ(target_folder_for("/out", rec, false, true), "/out");
+}
+
+TEST(TargetPath, APartialFileHoldsItsNameAndAResumedRunClaimsEachFileOnce) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/b.txt.part", {1});
+  EXPECT_EQ(free_file_path(dir, "b.txt"), dir + "/b (2).txt");
+
+  // Written before: a.txt (3 bytes) and a (2).txt (5 bytes); a (3).txt is free.
+  write_file(dir + "/a.txt", {1, 2, 3});
+  write_file(dir + "/a (2).txt", {1, 2, 3, 4, 5});
+  std::unordered_set<std::string> claimed;
+  bool present = false;
+  const struct {
+    int64_t size;
+    std::string path;
+    bool present;
+  } turns[] = {{5, "/a (2).txt", true}, {3, "/a.txt", true}, {3, "/a (3).txt", false}, {5, "/a (3).txt", false}};
+  for (const auto& t : turns) {
+    EXPECT_EQ(resumed_file_path(dir, "a.txt", t.size, claimed, present), dir + t.path) << t.size;
+    EXPECT_EQ(present, t.present) << t.path;
+  }
+  // The partial file is no file written before: its name is the one to write again.
+  EXPECT_EQ(resumed_file_path(dir, "b.txt", 1, claimed, present), dir + "/b.txt");
+  EXPECT_FALSE(present);
 }
 
 TEST(TargetPath, AnExistingPathGetsTheNextFreeNumber) {

@@ -123,7 +123,7 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   // Only the files written in full lose their ticks; the interrupted one can be tried again.
   EXPECT_EQ(ticked[0]->Checked + ticked[1]->Checked, 0);
   EXPECT_EQ(ticked[2]->Checked + ticked[3]->Checked + ticked[4]->Checked, 3);
-  EXPECT_TRUE(s.host.logged(" Process interrupted: " + s.state.TargetFolder + "/" + ticked[2]->Name));
+  EXPECT_TRUE(s.host.logged(" Process interrupted: " + s.state.TargetFolder + "/" + ticked[2]->Name + ".part"));
   EXPECT_EQ(s.host.Log.back(), " Undelete process interrupted");
   EXPECT_EQ(s.host.ProgressPosition, 100);
   EXPECT_EQ(files_below(s.state.TargetFolder).size(), 3u);

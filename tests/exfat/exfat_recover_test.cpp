@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -103,8 +104,10 @@ TEST(ExfatRecover, LayoutsValidLengthAndTheVolumeEnd) {
     expected.resize(std::min<size_t>(expected.size(), k.file.size));
     std::fill(expected.begin() + std::min<ptrdiff_t>(ptrdiff_t(k.zeros_from), ptrdiff_t(expected.size())),
               expected.end(), 0);
-    EXPECT_TRUE(read_file(target) == expected);
-    EXPECT_EQ(run.host.Log.back(), *k.problem ? " Error: " + target + k.problem : " Undeleted successfully: " + target);
+    // A file not written in full keeps its partial name.
+    const std::string written = *k.problem ? target + ".part" : target;
+    EXPECT_TRUE(read_file(written) == expected);
+    EXPECT_EQ(run.host.Log.back(), *k.problem ? " Error: " + written + k.problem : " Undeleted successfully: " + target);
   }
 }
 
@@ -121,21 +124,23 @@ TEST(ExfatRecover, StopChangedEntriesAndUncreatableTargets) {
   EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/exists.txt"), 0);
   EXPECT_EQ(read_file(dir + "/exists.txt"), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/no such folder/x.txt"), 0);
-  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + dir + "/no such folder/x.txt\". ", 0), 0u);
+  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + dir + "/no such folder/x.txt.part\". ", 0), 0u);
 
   // A record whose entries no longer say what the scan saw is not copied from guesses.
   FileInfo changed = *big;
   changed.Size += 1;
   EXPECT_EQ(RecoverExfatFile(run.st, changed, dir + "/changed.txt"), 0);
   EXPECT_TRUE(read_file(dir + "/changed.txt").empty());
-  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/changed.txt: 0 of " + std::to_string(changed.Size) +
+  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/changed.txt.part: 0 of " + std::to_string(changed.Size) +
                                      " bytes written. Its folder entries changed since the scan; scan the drive again");
 
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/partial.txt"), 0);
-  EXPECT_EQ(read_file(dir + "/partial.txt").size(), 4096u);  // one cluster
-  EXPECT_EQ(run.host.Log.back(), " Process interrupted: " + dir + "/partial.txt");
+  // What was written keeps its partial name.
+  EXPECT_EQ(read_file(dir + "/partial.txt.part").size(), 4096u);  // one cluster
+  EXPECT_FALSE(std::filesystem::exists(dir + "/partial.txt"));
+  EXPECT_EQ(run.host.Log.back(), " Process interrupted: " + dir + "/partial.txt.part");
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST(FatRecover, StopLeavesAPartialFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
   EXPECT_EQ(RecoverFatFile(run.st, *big, target), 0);  // not written in full
-  EXPECT_EQ(read_file(target).size(), 1024u);  // one cluster
-  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target));
+  EXPECT_EQ(read_file(target + ".part").size(), 1024u);  // one cluster, under the partial name
+  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
 
 TEST(FatRecover, UncreatableTargetIsReportedAndNothingIsRead) {
@@ -79,7 +79,7 @@ TEST(FatRecover, UncreatableTargetIsReportedAndNothingIsRead) {
   const size_t log_lines = run.host.Log.size();
   EXPECT_EQ(RecoverFatFile(run.st, run.st.Files[0], missing), 0);
   ASSERT_EQ(run.host.Log.size(), log_lines + 1);
-  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + missing + "\". ", 0), 0u) << run.host.Log.back();
+  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + missing + ".part\". ", 0), 0u) << run.host.Log.back();
   // An existing file is never replaced.
   write_file(dir + "/exists.txt", {1, 2, 3});
   EXPECT_EQ(RecoverFatFile(run.st, run.st.Files[0], dir + "/exists.txt"), 0);
@@ -106,11 +106,12 @@ TEST(FatRecover, TakesTheNextFreeClustersAndStopsAtTheVolumeEnd) {
   expected.insert(expected.end(), 512, 'd');
   EXPECT_EQ(read_file(dir + "/data.bin"), expected);
   ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[1], dir + "/last.bin"), 0);
-  EXPECT_EQ(read_file(dir + "/last.bin").size(), 512u);
-  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/last.bin: 512 of 2048 bytes written. The volume ends before the file does.");
+  EXPECT_EQ(read_file(dir + "/last.bin.part").size(), 512u);
+  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/last.bin.part: 512 of 2048 bytes written. The volume ends before the file does.");
 }
 
-// A file that cannot be written in full keeps what was written and is reported as an error, never as undeleted.
+// A file that cannot be written in full keeps what was written under its partial name and is reported as
+// an error, never as undeleted.
 TEST(FatRecover, IncompleteFilesAreErrors) {
   struct Case {
     const char* what;
@@ -137,8 +138,9 @@ TEST(FatRecover, IncompleteFilesAreErrors) {
     k.arrange(record, image);
     const std::string target = temp_dir() + "/at the end.bin";
     EXPECT_EQ(RecoverFatFile(run.st, record, target), 0);
-    EXPECT_EQ(int64_t(read_file(target).size()), k.kept);
-    EXPECT_EQ(run.host.Log.back(), " Error: " + target + ": " + std::to_string(k.kept) + " of 1436 bytes written. " +
+    EXPECT_EQ(int64_t(read_file(target + ".part").size()), k.kept);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(run.host.Log.back(), " Error: " + target + ".part: " + std::to_string(k.kept) + " of 1436 bytes written. " +
                                        k.problem);
     EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));
   }
@@ -182,9 +184,9 @@ TEST(FatRecover, WriteErrorEndsTheCopy) {
   const int result = RecoverFatFile(run.st, record, target);
   ::setrlimit(RLIMIT_FSIZE, &none);
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(read_file(target).size(), 1000u);
+  EXPECT_EQ(read_file(target + ".part").size(), 1000u);
   EXPECT_EQ(run.host.Log.back(),
-            " Error: " + target + ": 1000 of 204800 bytes written. The file could not be written: File too large");
+            " Error: " + target + ".part: 1000 of 204800 bytes written. The file could not be written: File too large");
   // The boot sector, a window of the FAT and the first cluster's window; not the 200 KiB file, nor the free
   // clusters up to the end of the 8 MiB volume.
   EXPECT_LT(bytes_read, 128 * 1024);

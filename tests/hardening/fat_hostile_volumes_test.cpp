@@ -40,13 +40,15 @@ TEST(FatHostileVolumes, Fat32RootClusterZeroOrOne) {
     uint32_t root;
     std::vector<std::string> log;
   };
+  const std::string image = fixture_copy("fat32");
   const std::vector<Case> cases = {
-      {0, {" Scan C:\\ ...", " Bytes Per Sector - Zero", " ERROR: Drive Error"}},
+      {0,
+       {" Scan C:\\ ...", " Bytes Per Sector - Zero",
+        " ERROR: Drive Error: C:\\ (" + image + "): its FAT32 structures cannot be read"}},
       {1, {" Scan C:\\ ...", " End scan C:\\"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.root);
-    const std::string image = fixture_copy("fat32");
     patch_image(image, 44, le_bytes(c.root, 4));
     GuardedSession s({image});
     ASSERT_EQ(s.st.Drives.at(0).FileSystem, "FAT32");
@@ -88,7 +90,7 @@ TEST(FatHostileVolumes, SizeNearFourGiB) {
     const auto written = files_below(outer);
     ASSERT_FALSE(written.empty());
     for (const std::string& rel : written) EXPECT_TRUE(rel.starts_with("target/")) << rel;
-    const auto bytes = std::filesystem::file_size(outer + "/target/many-clusters.txt");
+    const auto bytes = std::filesystem::file_size(outer + "/target/many-clusters.txt.part");  // not complete
     EXPECT_GE(bytes, 204800u);
     EXPECT_LE(bytes, read_file(image).size());
   }
@@ -126,7 +128,7 @@ TEST(FatHostileVolumes, FullVolumeAfterTheFileIsReadInOnePass) {
   f->Checked = 1;
   s.use->BytesRead = 0;
   start_undelete(s.st);
-  const auto bytes = std::filesystem::file_size(outer + "/many-clusters.txt");
+  const auto bytes = std::filesystem::file_size(outer + "/many-clusters.txt.part");  // not complete
   EXPECT_GE(bytes, (last_cluster - first - 1) * 1024u);
   EXPECT_LE(s.use->BytesRead, int64_t(bytes) + int64_t{1024} * 1024);
 }

@@ -44,7 +44,8 @@ TEST(NtfsHostileVolumes, RecordSizeZeroOrHuge) {
     GuardedSession s({image});
     ASSERT_EQ(s.st.Drives.at(0).FileSystem, c.refused ? "" : "NTFS");
     s.scan();
-    EXPECT_TRUE(s.host.logged(c.refused ? " ERROR: Drive Error" : " End scan C:\\"));
+    EXPECT_TRUE(s.host.logged(c.refused ? " ERROR: Drive Error: C:\\ (" + image + "): no FAT, exFAT or NTFS file system"
+                                        : " End scan C:\\"));
     if (c.refused) {
       EXPECT_TRUE(s.st.Files.empty());
     }
@@ -82,7 +83,7 @@ TEST(NtfsHostileVolumes, RunListBeforeStartOrPastEnd) {
     FileInfo* f = s.find(kVictim);
     ASSERT_NE(f, nullptr);
     const std::string outer = s.undelete_all();
-    const std::string out = outer + "/target/" + kVictim;
+    const std::string out = outer + "/target/" + kVictim + ".part";  // not complete
     ASSERT_TRUE(std::filesystem::exists(out));
     EXPECT_LE(std::filesystem::file_size(out), 5000u);
     for (const std::string& rel : files_below(outer)) EXPECT_TRUE(rel.starts_with("target/")) << rel;

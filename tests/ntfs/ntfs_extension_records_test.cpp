@@ -46,10 +46,10 @@ TEST(NtfsExtensionRecords, DeletedFileIsReadThroughItsAttributeList) {
   FileInfo f = found(std::stoll(row.Inode), row.Size);
   const std::string target = temp_dir() + "/F.txt";
   EXPECT_EQ(RecoverNtfsFile(run.st, f, target), 0);
-  const std::vector<uint8_t> bytes = read_file(target);
+  const std::vector<uint8_t> bytes = read_file(target + ".part");
   EXPECT_EQ(bytes.size(), size_t{812 * kCluster});
   EXPECT_EQ(bytes, icat(run.image, f.RecordNo));
-  EXPECT_TRUE(run.host.logged(" Error: " + target + ": 415744 of 512000 bytes written. Its attribute list names no data "
+  EXPECT_TRUE(run.host.logged(" Error: " + target + ".part: 415744 of 512000 bytes written. Its attribute list names no data "
                               "past cluster 812 of 1000"));
   EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));
 }
@@ -93,11 +93,12 @@ TEST(NtfsExtensionRecords, ExtensionRecordsAreTakenOnlyWhileTheyAreTheFilesOwn) 
     const std::string target = temp_dir() + "/G.txt";
     const int64_t back = std::min<int64_t>(c.clusters_back * kCluster, row.Size);
     EXPECT_EQ(RecoverNtfsFile(run.st, f, target), c.problem.empty() ? 1 : 0);
-    EXPECT_EQ(read_file(target), std::vector<uint8_t>(original.begin(), original.begin() + back));
+    const std::string written = c.problem.empty() ? target : target + ".part";
+    EXPECT_EQ(read_file(written), std::vector<uint8_t>(original.begin(), original.begin() + back));
     if (c.problem.empty())
       EXPECT_TRUE(run.host.logged(" Undeleted successfully: " + target));
     else
-      EXPECT_TRUE(run.host.logged(" Error: " + target + ": " + std::to_string(back) + " of 512000 bytes written" +
+      EXPECT_TRUE(run.host.logged(" Error: " + written + ": " + std::to_string(back) + " of 512000 bytes written" +
                                   c.problem));
   }
 }

@@ -56,8 +56,8 @@ TEST(NtfsRecover, StopLeavesAPartialFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
   EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 0);  // not written in full
-  EXPECT_EQ(read_file(target).size(), 4096u);  // one cluster
-  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target));
+  EXPECT_EQ(read_file(target + ".part").size(), 4096u);  // one cluster, under the partial name
+  EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
 
 TEST(NtfsRecover, ExistingTargetIsNotReplaced) {
@@ -146,7 +146,7 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
     const std::string target = temp_dir() + "/many.txt";
     EXPECT_EQ(RecoverNtfsFile(run.st, f, target), 0);
     limit.reset();
-    EXPECT_EQ(static_cast<int64_t>(read_file(target).size()), expected);
+    EXPECT_EQ(static_cast<int64_t>(read_file(target + ".part").size()), expected);
     std::string problem = c.problem;
     const auto fill = [&problem](const std::string& key, const std::string& value) {
       if (const size_t at = problem.find(key); at != std::string::npos) problem.replace(at, key.size(), value);
@@ -154,7 +154,7 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
     fill("{cut}", std::to_string(clusters.at(10)));
     fill("{device}", std::to_string(clusters.at(10) * kCluster));
     fill("{target}", target);
-    EXPECT_TRUE(run.host.logged(" Error: " + target + ": " + std::to_string(expected) + " of 204800 bytes written. " +
+    EXPECT_TRUE(run.host.logged(" Error: " + target + ".part: " + std::to_string(expected) + " of 204800 bytes written. " +
                                 problem))
         << (run.host.Log.empty() ? "" : run.host.Log.back());
     EXPECT_FALSE(run.host.logged(" Undeleted successfully: " + target));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "base/ansi_text.h"
@@ -108,6 +109,23 @@ TEST(Sorting, SortViewReordersTheStoreAndRebuildsTheView) {
   ASSERT_TRUE(st.Visible.empty());
   EXPECT_FALSE(sort_view(st, kSortName));
   EXPECT_EQ(st.Files[0].Name, "report.doc");
+}
+
+TEST(Sorting, WithTiesEqualKeysFollowPathThenNameInEveryStartingOrder) {
+  // Sizes 10 and 7 twice each; one name in two folders; names equal but for case in one folder.
+  std::vector<FileInfo> store = {
+      rec(0, "b.txt", "C:\\x\\", 0, 10, 0, 0), rec(1, "B.TXT", "C:\\a\\", 0, 7, 0, 0),
+      rec(2, "a.txt", "C:\\x\\", 0, 10, 0, 0), rec(3, "b.txt", "C:\\A\\", 0, 7, 0, 0),
+      rec(4, "big", "C:\\", 0, 99, 0, 0),
+  };
+  std::mt19937 gen(3);
+  for (int round = 0; round < 20; ++round) {
+    std::shuffle(store.begin(), store.end(), gen);
+    std::vector<FileInfo> files = store;
+    sort_store_with_ties(files, kSortSize);
+    // "C:\A\" and "C:\a\" tie as well: the record number decides.
+    EXPECT_EQ(numbers(files), (std::vector<int32_t>{4, 2, 0, 1, 3}));
+  }
 }
 
 }  // namespace

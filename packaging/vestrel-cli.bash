@@ -10,7 +10,7 @@ _vestrel_cli() {
     prev=${COMP_WORDS[COMP_CWORD - 2]}
   fi
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W "drives scan undelete wipe dump-mft dump-sector -h --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "drives scan undelete wipe dump-mft dump-sector cat -h --help --version" -- "$cur")
     return
   fi
 
@@ -24,6 +24,7 @@ _vestrel_cli() {
     wipe) options="-y --yes -q --quiet $selection" ;;
     dump-mft) options="-o --out -q --quiet $selection" ;;
     dump-sector) options="-o --out -q --quiet" ;;
+    cat) options="-q --quiet $selection" ;;
     *) return ;;
   esac
 

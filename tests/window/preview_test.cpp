@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,19 +103,23 @@ class PreviewTest : public QObject {
 
   void aNewSelectionDropsTheOneLoading() {
     auto w = scanned();
+    QSignalSpy delivered(w->findChild<PreviewLoader*>(), &PreviewLoader::ready);
     select(*w, "holiday photo.jpg");
     select(*w, "meeting notes.txt");
     QTRY_VERIFY(settled(*w));
     QTest::qWait(200);  // a late image would arrive by now
+    QCOMPARE(delivered.size(), 1);
     QVERIFY(w->PreviewPanel->Image->isHidden());
     QVERIFY(!w->PreviewPanel->Content->isHidden());
   }
 
   void leavingTheListOrAScanDropsThePreview() {
     auto w = scanned();
+    QSignalSpy delivered(w->findChild<PreviewLoader*>(), &PreviewLoader::ready);
     select(*w, "holiday photo.jpg");
     w->StartAdvToolButton->click();  // a new scan takes the list away
     QTest::qWait(200);
+    QCOMPARE(delivered.size(), 0);
     QVERIFY(w->AdvMemo->isVisible());
     QVERIFY(w->PreviewPanel->isHidden());
     QVERIFY(w->PreviewPanel->Image->isHidden());

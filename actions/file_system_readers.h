@@ -2,6 +2,7 @@
 // The reader of each file system, by the name a drive or a found file carries.
 #include <string>
 
+#include "store/recovery_report.h"
 #include "store/volume_job.h"
 #include "store/volume_probe.h"
 #include "volume/device.h"
@@ -15,6 +16,8 @@ struct FileSystemReader {
   int (*Scan)(VolumeJob& job);
   // Writes the record's content to target_path, a new file: 1 when written in full.
   int (*Recover)(VolumeJob& job, FileInfo& record, const std::string& target_path);
+  // Copies the record's content into out, up to its size or until out is full.
+  RecoveryResult (*Copy)(VolumeJob& job, const FileInfo& record, ByteSink& out);
   // Destroys what is left of the record on its volume: 1 when written.
   int (*Wipe)(VolumeJob& job, FileInfo& record);
 };

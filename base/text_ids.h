@@ -95,6 +95,11 @@ enum TextId : int {
   kTextHelp = 88,                    // "Help"
   kTextLanguageHeader = 89,          // "Lng"
   kTextKeepFolders = 90,             // "Keep folder structure"
+  kTextPreviewNotLikeImage = 91,     // "The content no longer looks like a %1 image: it has probably been overwritten."
+  kTextPreviewNotLikeText = 92,      // "The content no longer looks like text: it has probably been overwritten."
+  kTextPreviewClustersTaken = 93,    // "Other files have taken all of this file's clusters since: ..."
+  kTextPreviewEmptyFile = 94,        // "The file is empty."
+  kTextPreviewPixels = 95,           // "%1 × %2 pixels"
 };
 
 }  // namespace vestrel

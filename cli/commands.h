@@ -19,5 +19,6 @@ Command add_undelete_command(CLI::App& app);
 Command add_wipe_command(CLI::App& app);
 Command add_dump_mft_command(CLI::App& app);
 Command add_dump_sector_command(CLI::App& app);
+Command add_cat_command(CLI::App& app);
 
 }  // namespace vestrel::cli

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
       "130 stopped by Ctrl+C.");
 
   std::vector<Command> commands = {add_drives_command(app),    add_scan_command(app),     add_undelete_command(app),
-                                   add_wipe_command(app),      add_dump_mft_command(app), add_dump_sector_command(app)};
+                                   add_wipe_command(app),      add_dump_mft_command(app), add_dump_sector_command(app), add_cat_command(app)};
   if (argc > 1 && argv[1][0] != '-' &&
       std::none_of(commands.begin(), commands.end(), [&](const Command& c) { return c.Sub->check_name(argv[1]); })) {
     std::cerr << "vestrel-cli: unknown command '" << argv[1] << "'\nRun with --help for the commands.\n";

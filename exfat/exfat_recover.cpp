@@ -15,7 +15,7 @@ namespace {
 // Copies a file's clusters in the order its layout gives, zeros past its valid data length.
 class ExfatRecovery {
  public:
-  ExfatRecovery(VolumeJob& job, ExfatVolume& vol, OutputFile& out) : job_(job), vol_(vol), out_(out) {}
+  ExfatRecovery(VolumeJob& job, ExfatVolume& vol, ByteSink& out) : job_(job), vol_(vol), out_(out) {}
 
   RecoveryResult Copy(const ExfatEntrySet& set) {
     RecoveryResult result;
@@ -27,7 +27,7 @@ class ExfatRecovery {
     int64_t counter = 0;
     bool free_left = true;
     std::string error;
-    while (result.Written < result.Size && !job_.StopRequested) {
+    while (result.Written < result.Size && !job_.StopRequested && !out_.full()) {
       job_.pump();
       const uint64_t at = uint64_t(result.Written);
       const uint64_t chunk = std::min<uint64_t>(cluster.size(), uint64_t(result.Size) - at);
@@ -69,15 +69,12 @@ class ExfatRecovery {
 
   VolumeJob& job_;
   ExfatVolume& vol_;
-  OutputFile& out_;
+  ByteSink& out_;
 };
 
 }  // namespace
 
-int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
-  OutputFile out;
-  if (!create_recovery_target(job, record, out, target_path)) return 0;
-  std::string error;
+RecoveryResult CopyExfatFile(VolumeJob& job, const FileInfo& record, ByteSink& out) {
   ExfatVolume vol(job.host);
   RecoveryResult result;
   result.Size = record.Size;
@@ -89,6 +86,14 @@ int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target
   } else {
     result = ExfatRecovery(job, vol, out).Copy(found.Set);
   }
+  return result;
+}
+
+int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
+  OutputFile out;
+  if (!create_recovery_target(job, record, out, target_path)) return 0;
+  std::string error;
+  RecoveryResult result = CopyExfatFile(job, record, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
   return report_recovery(job, record, target_path, result) ? 1 : 0;
 }

@@ -2,12 +2,16 @@
 // The exFAT reader: deleted-file scan, recovery and wipe of exFAT volumes.
 #include <string>
 
+#include "store/recovery_report.h"
 #include "store/volume_job.h"
+#include "volume/byte_sink.h"
 
 namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume was opened and walked (also when stopped), else 0.
 int ScanExfatVolume(VolumeJob& job);
+// Copies the record's content into out, up to its size or until out is full; writes nothing else.
+RecoveryResult CopyExfatFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
 // Writes the record's content to target_path, a new file: 1 when written in full, else 0.
 int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Overwrites the record's entry set on its volume: 1 when written, else 0.

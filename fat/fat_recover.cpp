@@ -12,18 +12,14 @@ namespace vestrel {
 // A deleted file's chain is gone, so its data is taken from the first cluster on, then from each next
 // cluster that the FAT shows free, until Size bytes are written (kept on purpose: the FAT of a
 // deleted file is never trusted, even where it still looks intact).
-int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
-  OutputFile out;
+RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out) {
   std::string error;
-  if (!create_recovery_target(job, record, out, target_path)) return 0;
   RecoveryResult result;
   result.Size = record.Size;
   FatVolume vol(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
   if (!vol.Open()) {
-    out.close(error);
     result.Problem = "The volume could not be read.";
-    report_recovery(job, record, target_path, result);
-    return 0;
+    return result;
   }
   vol.ProbeBuffer = job.open_buffer(vol.drive(), job.SmallBufferSectors);
 
@@ -32,7 +28,6 @@ int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_p
   std::vector<uint8_t> cluster(vol.ClusterBytes());
   const uint32_t limit = vol.LastCluster() + 1;
   bool free_left = true;
-  bool write_failed = false;
   // Nothing outside the data area is taken, not even as the first cluster.
   if (!vol.IsDataCluster(c)) result.Problem = "Its first cluster " + std::to_string(c) + " lies outside the data area.";
   while (vol.IsDataCluster(c)) {
@@ -45,7 +40,6 @@ int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_p
     const int64_t chunk = std::min<int64_t>(int64_t(cluster.size()), record.Size - result.Written);
     if (chunk > 0 && !out.write(cluster.data(), size_t(chunk), error)) {
       result.Problem = "The file could not be written: " + error;
-      write_failed = true;
       break;
     }
     job.WorkDone += chunk;
@@ -61,7 +55,7 @@ int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_p
       next = c < vol.LastCluster() ? c + 1 : 0;
     }
     ++counter;
-    if (result.Written >= record.Size || job.StopRequested) break;
+    if (result.Written >= record.Size || job.StopRequested || out.full()) break;
     if (next < 2) {
       // The last cluster that the device holds can lie below the last one the volume claims.
       result.Problem = uint64_t{c} <= vol.ClusterCount()
@@ -71,18 +65,22 @@ int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_p
     }
     c = next;
   }
+  return result;
+}
+
+int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
+  OutputFile out;
+  std::string error;
+  if (!create_recovery_target(job, record, out, target_path)) return 0;
+  RecoveryResult result = CopyFatFile(job, record, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
-  if (write_failed) {
-    // A failed write may have stored part of its chunk.
+  if (!result.Problem.empty()) {
+    // A failed write may have stored part of its chunk: the file holds what was written.
     std::error_code ec;
     const auto stored = std::filesystem::file_size(partial_path(target_path), ec);
     if (!ec) result.Written = int64_t(stored);
   }
-
-  const bool complete = report_recovery(job, record, target_path, result);
-  vol.ProbeBuffer.reset();
-  vol.CurrentBuffer.reset();
-  return complete ? 1 : 0;
+  return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 
 }  // namespace vestrel

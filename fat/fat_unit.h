@@ -2,12 +2,16 @@
 // The FAT reader: deleted-entry scan, recovery and wipe of FAT12, FAT16 and FAT32 volumes.
 #include <string>
 
+#include "store/recovery_report.h"
 #include "store/volume_job.h"
+#include "volume/byte_sink.h"
 
 namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume was opened and walked (also when stopped), else 0.
 int ScanFatVolume(VolumeJob& job);
+// Copies the record's content into out, up to its size or until out is full; writes nothing else.
+RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
 // Writes the record's content to target_path, a new file.
 int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.

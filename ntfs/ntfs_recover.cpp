@@ -31,7 +31,7 @@ std::string absolute_text(const std::string& path) {
 // cluster that cannot be read or written, keeping what was written before it.
 class NtfsRecovery {
  public:
-  NtfsRecovery(VolumeJob& job, NtfsVolume& volume, OutputFile& out, const std::string& target, int64_t size)
+  NtfsRecovery(VolumeJob& job, NtfsVolume& volume, ByteSink& out, const std::string& target, int64_t size)
       : job_(job), volume_(volume), out_(out), target_(target), size_(size) {}
 
   void CopyResident(const Attr& d) { write(d.value(), d.value_length(), false); }
@@ -96,7 +96,7 @@ class NtfsRecovery {
   }
 
  private:
-  bool going() const { return !job_.StopRequested && written_ < size_ && problem_.empty(); }
+  bool going() const { return !job_.StopRequested && written_ < size_ && problem_.empty() && !out_.full(); }
 
   void unreadable(int64_t lcn) {
     const int64_t device = volume_.reader().DeviceBytes();
@@ -142,7 +142,7 @@ class NtfsRecovery {
 
   VolumeJob& job_;
   NtfsVolume& volume_;
-  OutputFile& out_;
+  ByteSink& out_;
   const std::string& target_;
   const int64_t size_;
   uint64_t cluster_ = 0;
@@ -152,12 +152,8 @@ class NtfsRecovery {
   std::vector<uint8_t> held_;
 };
 
-}  // namespace
-
-int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
-  OutputFile out;
-  std::string error;
-  if (!create_recovery_target(job, record, out, target_path)) return 0;
+// Copies the record's data into out; target names the file in messages.
+RecoveryResult CopyNtfsData(VolumeJob& job, const FileInfo& record, ByteSink& out, const std::string& target_path) {
   NtfsVolume volume(job.host, job.SmallBufferSectors);
   NtfsRecovery recovery(job, volume, out, target_path, record.Size);
   DataExtents extents;
@@ -178,8 +174,23 @@ int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_
     else
       recovery.CopyRuns(extents);
   }
-  if (!out.close(error)) recovery.fail("Cannot write file \"" + absolute_text(target_path) + "\". " + error);
-  return report_recovery(job, record, target_path, recovery.result(extents.Missing)) ? 1 : 0;
+  return recovery.result(extents.Missing);
+}
+
+}  // namespace
+
+RecoveryResult CopyNtfsFile(VolumeJob& job, const FileInfo& record, ByteSink& out) {
+  return CopyNtfsData(job, record, out, record.Name);
+}
+
+int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
+  OutputFile out;
+  std::string error;
+  if (!create_recovery_target(job, record, out, target_path)) return 0;
+  RecoveryResult result = CopyNtfsData(job, record, out, target_path);
+  if (!out.close(error) && result.Problem.empty())
+    result.Problem = "Cannot write file \"" + absolute_text(target_path) + "\". " + error;
+  return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 
 }  // namespace vestrel

@@ -3,12 +3,16 @@
 #include <cstdint>
 #include <string>
 
+#include "store/recovery_report.h"
 #include "store/volume_job.h"
+#include "volume/byte_sink.h"
 
 namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume could be opened, else 0.
 int ScanNtfsVolume(VolumeJob& job);
+// Copies the record's content into out, up to its size or until out is full; writes nothing else.
+RecoveryResult CopyNtfsFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
 // Writes the record's content to target_path, a new file.
 int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Zeroes the record's file record on its volume: 1 when written.

@@ -11,7 +11,7 @@ _vestrel_cli() {
     prev=${COMP_WORDS[COMP_CWORD - 2]}
   fi
   if ((COMP_CWORD == 1)); then
-    mapfile -t COMPREPLY < <(compgen -W "drives scan undelete wipe dump-mft dump-sector -h --help --version" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "drives scan undelete wipe dump-mft dump-sector cat -h --help --version" -- "$cur")
     return
   fi
 
@@ -25,6 +25,7 @@ _vestrel_cli() {
     wipe) options="-y --yes -d --drive -q --quiet $selection" ;;
     dump-mft) options="-o --out -d --drive -q --quiet $selection" ;;
     dump-sector) options="-o --out -d --drive -q --quiet" ;;
+    cat) options="-d --drive -q --quiet $selection" ;;
     *) return ;;
   esac
 

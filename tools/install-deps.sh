@@ -10,7 +10,7 @@ packages=(
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk
   xvfb xauth fonts-noto-core fonts-noto-cjk
   hyperfine time
-  help2man librsvg2-bin desktop-file-utils man-db file
+  help2man librsvg2-bin desktop-file-utils man-db file imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -204,6 +204,18 @@ demo_content() {
     put live / README.txt 900 text
 }
 
+preview_content() {
+    put deleted / "holiday photo.jpg" 480 photo
+    put deleted / "meeting notes.txt" 3000 text
+    put deleted / "sensor data.bin" 5000 bin
+    # A photo whose clusters a later file takes: the only free clusters then are its own. Its entry
+    # lies in /old/, so the new file in the root leaves it be.
+    mkd live /old/
+    put scratch /old/ "overwritten.jpg" 240 photo
+    fs_rm /old/overwritten.jpg
+    put live / "took its clusters.txt" 20000 text
+}
+
 fat_test_content() {
     common_content
     fragment /frag/
@@ -439,6 +451,7 @@ build_ntfs ntfs-64k 16 65536 ntfs_test_content
 build_fat fat12-edges 360 12 1 fat_edges_content
 build_ntfs ntfs-attrlist 16 512 attrlist_content
 build_fat demo-fat32 34816 32 1 demo_content
+build_fat preview-fat16 8192 16 2 preview_content
 build_ntfs demo-ntfs 8 4096 demo_content
 build_exfat exfat 8 4096
 build_exfat exfat-128k 24 131072

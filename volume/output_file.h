@@ -4,18 +4,20 @@
 #include <cstdint>
 #include <string>
 
+#include "volume/byte_sink.h"
+
 namespace vestrel {
 
-class OutputFile {
+class OutputFile : public ByteSink {
  public:
   OutputFile() = default;
-  ~OutputFile();
+  ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Creates path; false with the system's message in error when it exists or cannot be created.
   bool create(const std::string& path, std::string& error);
-  bool write(const void* data, size_t count, std::string& error);
+  bool write(const void* data, size_t count, std::string& error) override;
   // Flushes and closes; false with the system's message when the data could not be stored.
   bool close(std::string& error);
 

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
@@ -301,9 +302,14 @@ void MainWindow::build_right_side(QWidget* right) {
   SaveAdvDirectoryEdit->setReadOnly(true);
   SaveAdvDirectoryBrowse = SaveAdvDirectoryEdit->addAction(folder_picture(2), QLineEdit::TrailingPosition);
   OpenLabel = new LinkLabel(QString(), SelectFolderPanel);
-  HTMLabelStatus = new HeaderLabel(right);
+  // The status pane keeps the log's 80 pixels until the user drags the splitter up for a larger preview.
+  auto* split = new QSplitter(Qt::Vertical, right);
+  auto* upper = new QWidget(split);
+  auto* lower = new QWidget(split);
+  HTMLabelStatus = new HeaderLabel(lower);
   HTMLabelStatus->setFixedHeight(25);
-  PanelBottom = fixed_height(new QWidget(right), 80);
+  PanelBottom = new QWidget(lower);
+  PanelBottom->setMinimumHeight(80);
   auto* bottom = new QGridLayout(PanelBottom);
   bottom->setContentsMargins(0, 0, 0, 0);
   AdvMemo = new QPlainTextEdit(PanelBottom);
@@ -312,18 +318,29 @@ void MainWindow::build_right_side(QWidget* right) {
   QFont memo_font = AdvMemo->font();
   memo_font.setPointSize(8);
   AdvMemo->setFont(memo_font);
-  PreviewStatusHTMLabel = new QLabel(PanelBottom);
-  PreviewStatusHTMLabel->setTextFormat(Qt::RichText);
-  PreviewStatusHTMLabel->setAlignment(Qt::AlignCenter);
-  PreviewStatusHTMLabel->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 10pt;"));
-  PreviewStatusHTMLabel->hide();
-  bottom->addWidget(PreviewStatusHTMLabel, 0, 0);
+  PreviewPanel = new PreviewPane(PanelBottom);
+  PreviewPanel->hide();
+  PreviewStatusHTMLabel = PreviewPanel->Note;
+  bottom->addWidget(PreviewPanel, 0, 0);
   bottom->addWidget(AdvMemo, 0, 0);
   layout->addWidget(HTMLabelFiles);
-  layout->addWidget(AdvListView, 1);
-  layout->addWidget(SelectFolderPanel);
-  layout->addWidget(HTMLabelStatus);
-  layout->addWidget(PanelBottom);
+  layout->addWidget(split, 1);
+  auto* upper_layout = new QVBoxLayout(upper);
+  upper_layout->setContentsMargins(0, 0, 0, 0);
+  upper_layout->setSpacing(0);
+  upper_layout->addWidget(AdvListView, 1);
+  upper_layout->addWidget(SelectFolderPanel);
+  auto* lower_layout = new QVBoxLayout(lower);
+  lower_layout->setContentsMargins(0, 0, 0, 0);
+  lower_layout->setSpacing(0);
+  lower_layout->addWidget(HTMLabelStatus);
+  lower_layout->addWidget(PanelBottom, 1);
+  split->setChildrenCollapsible(false);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  PreviewSplitter = split;
+  preview_loader_ = new PreviewLoader(this);
+  connect(preview_loader_, &PreviewLoader::ready, this, &MainWindow::show_preview_content);
 
   connect(AdvListView, &ResultsView::leftClickCell, this, &MainWindow::AdvListViewLeftClickCell);
   connect(AdvListView, &ResultsView::keyDown, this, &MainWindow::AdvListViewKeyDown);
@@ -417,6 +434,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!activated_) {
     activated_ = true;
+    const int lower = HTMLabelStatus->height() + PanelBottom->minimumHeight();
+    PreviewSplitter->setSizes({std::max(PreviewSplitter->height() - lower, 1), lower});
     FormActivate();
   }
 }
@@ -526,6 +545,8 @@ void MainWindow::apply_controls() {
   AdvNavBarPanelDrives->setEnabled(c.DrivesEnabled);
   // A busy state takes the list away, and with it the preview: the log comes back.
   if (!c.ListEnabled && AdvListView->isEnabled()) AdvListViewExit();
+  // Nothing reads for the preview while an action runs: a wipe writes where it reads.
+  if (c.Running != BusyAction::None) preview_loader_->cancel();
   AdvListView->setEnabled(c.ListEnabled);
   HTMLabelStatus->setEnabled(c.HeaderEnabled);
   StopButton->setEnabled(c.StopEnabled);

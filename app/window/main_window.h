@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -23,6 +24,8 @@
 #include "app/window/header_label.h"
 #include "app/window/link_label.h"
 #include "app/window/nav_bar.h"
+#include "app/window/preview_loader.h"
+#include "app/window/preview_pane.h"
 #include "app/window/qt_host.h"
 #include "app/window/results_model.h"
 #include "app/window/results_view.h"
@@ -124,7 +127,9 @@ class MainWindow : public QMainWindow {
   HeaderLabel* HTMLabelStatus;
   QWidget* PanelBottom;
   QPlainTextEdit* AdvMemo;
-  QLabel* PreviewStatusHTMLabel;
+  QSplitter* PreviewSplitter;  // between the list and the status/preview panes
+  PreviewPane* PreviewPanel;
+  QLabel* PreviewStatusHTMLabel;  // the preview pane's note line
   QWidget* MainStatusBar;
   std::array<QLabel*, 6> StatusPanels;
   QProgressBar* ProgressBar;
@@ -180,6 +185,7 @@ class MainWindow : public QMainWindow {
   void render_type_tree();
   void show_status_pane();
   void show_preview_pane();
+  void show_preview_content(const PreviewContent& content);
   // Hands a target to the desktop; says so in a box when nothing could open it.
   void open_url(const QUrl& url);
   // Whether the target folder exists, after offering to create it; says why when not.
@@ -204,6 +210,7 @@ class MainWindow : public QMainWindow {
   QString saved_caption_;  // the caption before the administrator mode; empty while it is off
   bool activated_ = false;
   bool preview_active_ = false;
+  PreviewLoader* preview_loader_ = nullptr;
   BusyAction applied_running_ = BusyAction::None;
 };
 

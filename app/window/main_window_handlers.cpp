@@ -8,7 +8,6 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "actions/preview.h"
 #include "engine/commands.h"
 #include "app/window/main_window.h"
 #include "app/window/links.h"
@@ -234,7 +233,8 @@ void MainWindow::AdvListViewSelectItem() {
 
 void MainWindow::AdvListViewExit() {
   show_status_pane();
-  PreviewStatusHTMLabel->clear();
+  preview_loader_->cancel();
+  PreviewPanel->clear();
   AdvListView->clearSelection();
 }
 
@@ -290,17 +290,23 @@ void MainWindow::show_status_pane() {
   AdvMemo->show();
   // Lines added while the log was hidden did not scroll it.
   AdvMemo->verticalScrollBar()->setValue(AdvMemo->verticalScrollBar()->maximum());
-  PreviewStatusHTMLabel->hide();
+  PreviewPanel->hide();
 }
 
 void MainWindow::show_preview_pane() {
   preview_active_ = true;
   HTMLabelStatus->setFragment(header_status(true));
   AdvMemo->hide();
-  const int record = state_->Visible[static_cast<size_t>(AdvListView->selectedRow())];
-  const std::string html = check_preview(*state_, state_->Files[static_cast<size_t>(record)]);
-  PreviewStatusHTMLabel->setText(QString::fromStdString(html));
-  PreviewStatusHTMLabel->setVisible(!html.empty());
+  PreviewPanel->show();
+  // The pane stays blank until the worker delivers; the record is copied before it starts.
+  PreviewPanel->clear();
+  const FileInfo& record = state_->Files[static_cast<size_t>(state_->Visible[static_cast<size_t>(AdvListView->selectedRow())])];
+  preview_loader_->start(state_->ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), record, state_->OpenDevice,
+                         state_->LanguageBase);
+}
+
+void MainWindow::show_preview_content(const PreviewContent& content) {
+  PreviewPanel->show_content(content, text(kTextPreviewPixels));
 }
 
 // --- Target folder and settings ---

@@ -13,7 +13,7 @@ TEST(GetText, EnglishBlockAndFallback) {
   // No language applied yet, or a base that names no language: English.
   for (int base : {0, 9990, 12345})
     for (int n : {0, 15, 57, 90}) EXPECT_EQ(get_text(base, n), get_text(kEnglishBase, n)) << base << " " << n;
-  EXPECT_EQ(get_text(kEnglishBase, 91), "");
+  EXPECT_EQ(get_text(kEnglishBase, kTextCount), "");
   EXPECT_EQ(get_text(kEnglishBase, -1), "");
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_table.h"
+
 namespace {
 
 struct TextFile {
@@ -58,11 +60,11 @@ void PrintTo(const Language& language, std::ostream* os) { *os << language.code;
 
 class LanguageTable : public ::testing::TestWithParam<Language> {};
 
-TEST(EnglishTable, HasAllNinetyOneTexts) {
+TEST(EnglishTable, HasEveryText) {
     const TextFile en = read_texts("en");
     for (const auto& fault : en.faults) ADD_FAILURE() << fault;
-    ASSERT_EQ(en.texts.size(), 91u);
-    EXPECT_EQ(en.texts.rbegin()->first, 90);
+    ASSERT_EQ(en.texts.size(), size_t{vestrel::kTextCount});
+    EXPECT_EQ(en.texts.rbegin()->first, vestrel::kTextCount - 1);
 }
 
 TEST_P(LanguageTable, MatchesEnglishNumberingAndBlanks) {

@@ -473,16 +473,21 @@ class WindowTest : public QObject {
     auto w = scanned_window();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    const int txt_row = row_of(*w, "many-clusters.txt");
+    // A file whose first cluster lies outside the data area cannot be read at all; a "photo" holding
+    // random bytes no longer looks like one.
+    const int unreadable_row = row_of(*w, "many-clusters.txt");
     const int jpg_row = row_of(*w, "one-cluster.bin");
+    record_at(*w, unreadable_row).FirstCluster = 1;
     record_at(*w, jpg_row).Name = "photo.JPEG";
     w->AdvListView->setFocus();
-    w->AdvListView->selectRow(txt_row);
-    QVERIFY(w->AdvMemo->isHidden() && w->PreviewStatusHTMLabel->isVisible());
+    w->AdvListView->selectRow(unreadable_row);
+    QVERIFY(w->AdvMemo->isHidden());
+    QTRY_VERIFY(w->PreviewStatusHTMLabel->isVisible());
     QVERIFY(w->PreviewStatusHTMLabel->text().contains(txt(kEnglishBase, 76)));
     QVERIFY(w->HTMLabelStatus->fragment().contains("<B>" + txt(kEnglishBase, 22) + "</B>"));
     w->AdvListView->selectRow(jpg_row);
-    QVERIFY(w->AdvMemo->isHidden() && w->PreviewStatusHTMLabel->isHidden());
+    QVERIFY(w->AdvMemo->isHidden());
+    QTRY_VERIFY(w->PreviewStatusHTMLabel->text().contains(txt(kEnglishBase, 91).arg(QStringLiteral("JPEG"))));
 
     w->HTMLabelStatusMouseDown(79, 5);
     QVERIFY(w->AdvMemo->isVisible());

@@ -1,11 +1,15 @@
 #include "actions/target_path.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
+
+#include "base/ansi_text.h"
+#include "base/utf8_path.h"
+#include "volume/folder_identity.h"
 
 namespace vestrel {
 
@@ -15,7 +19,7 @@ namespace {
 
 fs::path resolve_now(const std::string& path) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+  fs::path p = fs::weakly_canonical(fs::absolute(utf8_path(path), ec), ec);
   if (ec) return {};
   p = p.lexically_normal();
   return p.has_filename() ? p : p.parent_path();
@@ -25,22 +29,20 @@ fs::path resolve_now(const std::string& path) {
 // folders for every file. An entry is used only while the name still leads to that same folder.
 struct ResolvedFolder {
   fs::path Path;
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  FolderIdentity Identity;
 };
 constexpr size_t kMaxResolvedFolders = 1024;
 thread_local std::unordered_map<std::string, ResolvedFolder> resolved_folders;
 
 fs::path resolved(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return resolve_now(path);
+  FolderIdentity identity;
+  if (!folder_identity(path, identity)) return resolve_now(path);
   auto found = resolved_folders.find(path);
-  if (found != resolved_folders.end() && found->second.Device == st.st_dev && found->second.Inode == st.st_ino)
-    return found->second.Path;
+  if (found != resolved_folders.end() && found->second.Identity == identity) return found->second.Path;
   fs::path p = resolve_now(path);
   if (p.empty()) return p;
   if (resolved_folders.size() >= kMaxResolvedFolders) resolved_folders.clear();
-  resolved_folders[path] = {p, st.st_dev, st.st_ino};
+  resolved_folders[path] = {p, identity};
   return p;
 }
 
@@ -63,6 +65,25 @@ bool exists_no_follow(const fs::path& p, bool& missing) {
   return exists;
 }
 
+#ifdef _WIN32
+bool forbidden_on_windows(char c) { return std::string_view("<>:\"|?*").find(c) != std::string_view::npos; }
+
+// Windows drops a trailing dot or space from a name, and opens a device for CON, NUL, COM1 and the
+// like, with any extension: such names get a mark that keeps them ordinary file names.
+std::string windows_safe(std::string name) {
+  for (size_t i = name.size(); i > 0 && (name[i - 1] == '.' || name[i - 1] == ' '); --i) name[i - 1] = '_';
+  std::string stem = upper_ascii(name.substr(0, name.find('.')));
+  stem.erase(stem.find_last_not_of(' ') + 1);
+  static const std::set<std::string> kDevices = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                                 "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                                 "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
+  return kDevices.count(stem) ? "_" + name : name;
+}
+#else
+bool forbidden_on_windows(char) { return false; }
+std::string windows_safe(std::string name) { return name; }
+#endif
+
 }  // namespace
 
 std::string safe_component(const std::string& name) {
@@ -70,15 +91,15 @@ std::string safe_component(const std::string& name) {
   out.reserve(name.size());
   for (char ch : name) {
     unsigned char c = static_cast<unsigned char>(ch);
-    out += (c < 0x20 || c == 0x7f || ch == '/' || ch == '\\') ? '_' : ch;
+    out += (c < 0x20 || c == 0x7f || ch == '/' || ch == '\\' || forbidden_on_windows(ch)) ? '_' : ch;
   }
   if (out.empty() || out == ".") return "_";
   if (out == "..") return "__";
-  return out;
+  return windows_safe(out);
 }
 
 std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders) {
-  fs::path folder(target);
+  fs::path folder = utf8_path(target);
   if (keep_folders && record.Path.size() > 3) {
     // "C:\A\B\" below its drive is A, B; empty components (doubled separators) are dropped.
     const std::string below = record.Path.substr(3);
@@ -86,12 +107,12 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
     while (start < below.size()) {
       size_t end = below.find('\\', start);
       if (end == std::string::npos) end = below.size();
-      if (end > start) folder /= safe_component(below.substr(start, end - start));
+      if (end > start) folder /= utf8_path(safe_component(below.substr(start, end - start)));
       start = end + 1;
     }
   }
-  if (folder != fs::path(target) && !lies_below(target, folder.string())) return {};
-  return folder.string();
+  if (folder != utf8_path(target) && !lies_below(target, utf8_string(folder))) return {};
+  return utf8_string(folder);
 }
 
 std::string free_file_path(const std::string& folder, const std::string& name) {
@@ -101,20 +122,20 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
   const std::string stem = has_ext ? safe.substr(0, dot) : safe;
   const std::string ext = has_ext ? safe.substr(dot) : std::string();
   const auto numbered = [&](int n) { return stem + " (" + std::to_string(n) + ")" + ext; };
-  fs::path path = fs::path(folder) / safe;
+  fs::path path = utf8_path(folder) / utf8_path(safe);
   std::string last = safe;
   bool missing = false;
   if (exists_no_follow(path, missing)) {
-    const std::string key = path.string();
+    const std::string key = utf8_string(path);
     int n = 2;
     // Numbers below the last one given are skipped only while that one is still there.
     bool gone = false;
     const auto known = last_numbers.find(key);
-    if (known != last_numbers.end() && exists_no_follow(fs::path(folder) / numbered(known->second), gone))
+    if (known != last_numbers.end() && exists_no_follow(utf8_path(folder) / utf8_path(numbered(known->second)), gone))
       n = known->second + 1;
     for (;; ++n) {
       last = numbered(n);
-      path = fs::path(folder) / last;
+      path = utf8_path(folder) / utf8_path(last);
       if (!exists_no_follow(path, missing)) break;
     }
     if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
@@ -122,9 +143,9 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
   }
   // A name that is not there resolves to the folder's resolution plus the name.
   const fs::path base = resolved(folder);
-  const fs::path p = missing && !base.empty() ? base / last : resolved(path.string());
+  const fs::path p = missing && !base.empty() ? base / utf8_path(last) : resolved(utf8_string(path));
   if (!below(base, p)) return {};
-  return path.string();
+  return utf8_string(path);
 }
 
 bool lies_below(const std::string& folder, const std::string& path) { return below(resolved(folder), resolved(path)); }

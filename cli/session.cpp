@@ -1,11 +1,11 @@
 #include "engine/commands.h"
 #include "cli/session.h"
 
-#include <cstring>
 #include <iostream>
 
 #include "engine/scan_driver.h"
 #include "cli/exit_codes.h"
+#include "volume/system_error.h"
 
 namespace vestrel::cli {
 
@@ -25,7 +25,7 @@ bool Session::check_sources() {
     VolumeSource src;
     src.Path = s;
     if (!state_.OpenDevice(src, Access::ReadOnly, error)) {
-      std::cerr << "vestrel-cli: cannot open '" << s << "': " << std::strerror(error) << "\n";
+      std::cerr << "vestrel-cli: cannot open '" << s << "': " << system_error_text(error) << "\n";
       return false;
     }
   }

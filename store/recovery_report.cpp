@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8_path.h"
+
 namespace vestrel {
 
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
@@ -32,7 +34,7 @@ bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& 
   std::string error;
   if (out.create(target_path, error)) return true;
   std::error_code ec;
-  const std::string full = std::filesystem::absolute(target_path, ec).lexically_normal().string();
+  const std::string full = utf8_string(std::filesystem::absolute(utf8_path(target_path), ec).lexically_normal());
   out_text(job.host, job.text(kTextError) + "Cannot create file \"" + full + "\". " + error);
   job.record_outcome(record, FileOutcome::NotWritten);
   return false;

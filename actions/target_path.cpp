@@ -1,14 +1,17 @@
 #include "actions/target_path.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
+#include "base/ansi_text.h"
+#include "base/utf8_path.h"
 #include "store/recovery_report.h"
+#include "volume/folder_identity.h"
 
 namespace vestrel {
 
@@ -18,7 +21,7 @@ namespace {
 
 fs::path resolve_now(const std::string& path) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+  fs::path p = fs::weakly_canonical(fs::absolute(utf8_path(path), ec), ec);
   if (ec) return {};
   p = p.lexically_normal();
   return p.has_filename() ? p : p.parent_path();
@@ -28,22 +31,20 @@ fs::path resolve_now(const std::string& path) {
 // folders for every file. An entry is used only while the name still leads to that same folder.
 struct ResolvedFolder {
   fs::path Path;
-  dev_t Device = 0;
-  ino_t Inode = 0;
+  FolderIdentity Identity;
 };
 constexpr size_t kMaxResolvedFolders = 1024;
 thread_local std::unordered_map<std::string, ResolvedFolder> resolved_folders;
 
 fs::path resolved(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return resolve_now(path);
+  FolderIdentity identity;
+  if (!folder_identity(path, identity)) return resolve_now(path);
   auto found = resolved_folders.find(path);
-  if (found != resolved_folders.end() && found->second.Device == st.st_dev && found->second.Inode == st.st_ino)
-    return found->second.Path;
+  if (found != resolved_folders.end() && found->second.Identity == identity) return found->second.Path;
   fs::path p = resolve_now(path);
   if (p.empty()) return p;
   if (resolved_folders.size() >= kMaxResolvedFolders) resolved_folders.clear();
-  resolved_folders[path] = {p, st.st_dev, st.st_ino};
+  resolved_folders[path] = {p, identity};
   return p;
 }
 
@@ -70,7 +71,7 @@ bool exists_no_follow(const fs::path& p, bool& missing) {
 bool taken(const fs::path& p, bool& missing) {
   const bool exists = exists_no_follow(p, missing);
   bool part_missing = false;
-  return exists || exists_no_follow(partial_path(p.string()), part_missing);
+  return exists || exists_no_follow(partial_path(utf8_string(p)), part_missing);
 }
 
 // "name (n).ext" for n from 2 on; a leading dot starts no extension.
@@ -81,6 +82,25 @@ std::string numbered_name(const std::string& safe, int n) {
   return (has_ext ? safe.substr(0, dot) : safe) + " (" + std::to_string(n) + ")" + (has_ext ? safe.substr(dot) : "");
 }
 
+#ifdef _WIN32
+bool forbidden_on_windows(char c) { return std::string_view("<>:\"|?*").find(c) != std::string_view::npos; }
+
+// Windows drops a trailing dot or space from a name, and opens a device for CON, NUL, COM1 and the
+// like, with any extension: such names get a mark that keeps them ordinary file names.
+std::string windows_safe(std::string name) {
+  for (size_t i = name.size(); i > 0 && (name[i - 1] == '.' || name[i - 1] == ' '); --i) name[i - 1] = '_';
+  std::string stem = upper_ascii(name.substr(0, name.find('.')));
+  stem.erase(stem.find_last_not_of(' ') + 1);
+  static const std::set<std::string> kDevices = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
+                                                 "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                                 "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
+  return kDevices.count(stem) ? "_" + name : name;
+}
+#else
+bool forbidden_on_windows(char) { return false; }
+std::string windows_safe(std::string name) { return name; }
+#endif
+
 }  // namespace
 
 std::string safe_component(const std::string& name) {
@@ -88,16 +108,16 @@ std::string safe_component(const std::string& name) {
   out.reserve(name.size());
   for (char ch : name) {
     unsigned char c = static_cast<unsigned char>(ch);
-    out += (c < 0x20 || c == 0x7f || ch == '/' || ch == '\\') ? '_' : ch;
+    out += (c < 0x20 || c == 0x7f || ch == '/' || ch == '\\' || forbidden_on_windows(ch)) ? '_' : ch;
   }
   if (out.empty() || out == ".") return "_";
   if (out == "..") return "__";
-  return out;
+  return windows_safe(out);
 }
 
 std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders,
                               bool drive_folder) {
-  fs::path folder(target);
+  fs::path folder = utf8_path(target);
   if (keep_folders && drive_folder) folder /= std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(record.DriveLetter))));
   if (keep_folders && record.Path.size() > 3) {
     // "C:\A\B\" below its drive is A, B; empty components (doubled separators) are dropped.
@@ -106,31 +126,31 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
     while (start < below.size()) {
       size_t end = below.find('\\', start);
       if (end == std::string::npos) end = below.size();
-      if (end > start) folder /= safe_component(below.substr(start, end - start));
+      if (end > start) folder /= utf8_path(safe_component(below.substr(start, end - start)));
       start = end + 1;
     }
   }
-  if (folder != fs::path(target) && !lies_below(target, folder.string())) return {};
-  return folder.string();
+  if (folder != utf8_path(target) && !lies_below(target, utf8_string(folder))) return {};
+  return utf8_string(folder);
 }
 
 std::string free_file_path(const std::string& folder, const std::string& name) {
   const std::string safe = safe_component(name);
   const auto numbered = [&](int n) { return numbered_name(safe, n); };
-  fs::path path = fs::path(folder) / safe;
+  fs::path path = utf8_path(folder) / utf8_path(safe);
   std::string last = safe;
   bool missing = false;
   if (taken(path, missing)) {
-    const std::string key = path.string();
+    const std::string key = utf8_string(path);
     int n = 2;
     // Numbers below the last one given are skipped only while that one is still there.
     bool gone = false;
     const auto known = last_numbers.find(key);
-    if (known != last_numbers.end() && exists_no_follow(fs::path(folder) / numbered(known->second), gone))
+    if (known != last_numbers.end() && exists_no_follow(utf8_path(folder) / utf8_path(numbered(known->second)), gone))
       n = known->second + 1;
     for (;; ++n) {
       last = numbered(n);
-      path = fs::path(folder) / last;
+      path = utf8_path(folder) / utf8_path(last);
       if (!taken(path, missing)) break;
     }
     if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
@@ -138,24 +158,25 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
   }
   // A name that is not there resolves to the folder's resolution plus the name.
   const fs::path base = resolved(folder);
-  const fs::path p = missing && !base.empty() ? base / last : resolved(path.string());
+  const fs::path p = missing && !base.empty() ? base / utf8_path(last) : resolved(utf8_string(path));
   if (!below(base, p)) return {};
-  return path.string();
+  return utf8_string(path);
 }
 
 std::string resumed_file_path(const std::string& folder, const std::string& name, int64_t size,
                               std::unordered_set<std::string>& claimed, bool& present) {
   const std::string safe = safe_component(name);
   for (int n = 1;; ++n) {
-    const std::string path = (fs::path(folder) / numbered_name(safe, n)).string();
+    const fs::path candidate = utf8_path(folder) / utf8_path(numbered_name(safe, n));
+    const std::string path = utf8_string(candidate);
     std::error_code ec;
-    const fs::file_status st = fs::symlink_status(path, ec);
+    const fs::file_status st = fs::symlink_status(candidate, ec);
     if (st.type() == fs::file_type::not_found) {
       present = false;
       return lies_below(folder, path) ? path : std::string();
     }
     if (ec) return {};
-    present = fs::is_regular_file(st) && fs::file_size(path, ec) == static_cast<uintmax_t>(size) && !ec &&
+    present = fs::is_regular_file(st) && fs::file_size(candidate, ec) == static_cast<uintmax_t>(size) && !ec &&
               claimed.insert(path).second;
     if (present) return path;
   }

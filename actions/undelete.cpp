@@ -5,6 +5,7 @@
 
 #include "actions/file_system_readers.h"
 #include "actions/target_path.h"
+#include "base/utf8_path.h"
 #include "store/recovery_report.h"
 #include "volume/device_identity.h"
 
@@ -36,7 +37,7 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
   std::string path;
   if (!folder.empty()) {
     std::error_code ec;
-    if (keep_folders && !fs::create_directories(folder, ec) && ec) {
+    if (keep_folders && !fs::create_directories(utf8_path(folder), ec) && ec) {
       out_text(state.host, state.text(kTextError) + "Cannot create folder \"" + folder + "\". " + ec.message(),
              MessageKind::Error);
       state.record_outcome(record, FileOutcome::NotWritten);

@@ -5,6 +5,7 @@
 #include "engine/commands.h"
 #include "volume/output_file.h"
 #include "actions/raw_dumps.h"
+#include "base/utf8_path.h"
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/exit_codes.h"
@@ -24,7 +25,7 @@ struct DumpOptions {
 // recovered files they are always new files.
 void save_dump(Session& session, const std::string& folder, const std::string& name, const uint8_t* data,
                size_t count) {
-  const std::string path = (std::filesystem::path(folder) / name).string();
+  const std::string path = utf8_string(utf8_path(folder) / utf8_path(name));
   OutputFile out;
   std::string error;
   AppState& state = session.state();

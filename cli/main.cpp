@@ -7,11 +7,18 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "cli/exit_codes.h"
 #include "cli/terminal_host.h"
 
 int main(int argc, char** argv) {
   using namespace vestrel::cli;
+  prepare_console();
+  std::vector<std::string> args = utf8_arguments(argc, argv);
+  std::vector<char*> arg_pointers;
+  for (std::string& a : args) arg_pointers.push_back(a.data());
+  argc = static_cast<int>(arg_pointers.size());
+  argv = arg_pointers.data();
   // Folder and type trees sort their node texts in the user's collation order, as the window does.
   std::setlocale(LC_COLLATE, "");
   CLI::App app{"Vestrel: finds and recovers deleted files on FAT12, FAT16, FAT32, exFAT and NTFS volumes.", "vestrel-cli"};

@@ -2,11 +2,11 @@
 #include "cli/session.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 
 #include "engine/scan_driver.h"
 #include "cli/exit_codes.h"
+#include "volume/system_error.h"
 
 namespace vestrel::cli {
 
@@ -24,7 +24,7 @@ bool Session::check_sources() {
     VolumeSource src;
     src.Path = s;
     if (!state_.OpenDevice(src, Access::ReadOnly, error)) {
-      std::cerr << "vestrel-cli: cannot open '" << s << "': " << std::strerror(error) << "\n";
+      std::cerr << "vestrel-cli: cannot open '" << s << "': " << system_error_text(error) << "\n";
       return false;
     }
   }

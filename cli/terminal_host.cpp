@@ -1,5 +1,8 @@
 #include "cli/terminal_host.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -12,16 +15,29 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
+#ifdef _WIN32
+// The first Ctrl+C asks the command to stop; the second goes to the default handler, which ends the program.
+BOOL WINAPI on_console_event(DWORD event) {
+  if ((event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) || g_interrupted) return FALSE;
+  g_interrupted = 1;
+  return TRUE;
+}
+#else
 void on_interrupt(int) { g_interrupted = 1; }
+#endif
 
 }  // namespace
 
 void install_interrupt_handler() {
+#ifdef _WIN32
+  ::SetConsoleCtrlHandler(on_console_event, TRUE);
+#else
   struct sigaction sa {};
   sa.sa_handler = on_interrupt;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND;
   ::sigaction(SIGINT, &sa, nullptr);
+#endif
 }
 
 bool interrupted() { return g_interrupted != 0; }

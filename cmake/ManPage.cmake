@@ -5,6 +5,9 @@ find_program(HELP2MAN help2man REQUIRED)
 find_program(GZIP gzip REQUIRED)
 
 function(vestrel_man_page target include_file)
+  if(WIN32)
+    return()  # manual pages are for the Linux package
+  endif()
   cmake_parse_arguments(PARSE_ARGV 2 arg "WITH_COMMANDS" "" "")
   set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
   add_custom_command(

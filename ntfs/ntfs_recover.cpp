@@ -8,6 +8,7 @@
 #include "volume/output_file.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
+#include "base/utf8_path.h"
 #include "ntfs/lznt1.h"
 #include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_runs.h"
@@ -24,7 +25,7 @@ constexpr uint32_t kDefaultUnitClusters = 16;
 // The absolute form of a target path, for messages.
 std::string absolute_text(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::absolute(path, ec).lexically_normal().string();
+  return utf8_string(std::filesystem::absolute(utf8_path(path), ec).lexically_normal());
 }
 
 // Writes the file's data extents cluster by cluster, never past the record's Size. Stops at the first

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/utf8_path.h"
+
 namespace vestrel {
 
 namespace {
@@ -61,11 +63,11 @@ bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& 
   std::string error;
   std::error_code ec;
   // The final name is checked first too: a file there would only stop the rename at the end.
-  const bool final_taken = std::filesystem::exists(std::filesystem::symlink_status(target_path, ec));
+  const bool final_taken = std::filesystem::exists(std::filesystem::symlink_status(utf8_path(target_path), ec));
   if (final_taken) error = std::generic_category().message(EEXIST);
   const std::string created = final_taken ? target_path : partial_path(target_path);
   if (!final_taken && out.create(created, error)) return true;
-  const std::string full = std::filesystem::absolute(created, ec).lexically_normal().string();
+  const std::string full = utf8_string(std::filesystem::absolute(utf8_path(created), ec).lexically_normal());
   out_text(job.host, job.text(kTextError) + "Cannot create file \"" + full + "\". " + error, MessageKind::Error);
   job.record_outcome(record, FileOutcome::NotWritten);
   return false;

@@ -1,8 +1,10 @@
 #include "volume/device.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,8 @@ size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset) {
   return static_cast<uint64_t>(left) < count ? static_cast<size_t>(left) : count;
 }
 
+// Windows opens its files and devices in file_device_win32.cpp.
+#ifndef _WIN32
 namespace {
 
 class FileDevice : public Device {
@@ -80,6 +84,7 @@ std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access acce
   if (source.Length >= 0 && source.Length < length) length = source.Length;
   return std::make_unique<FileDevice>(fd, base, length);
 }
+#endif
 
 int64_t MemoryDevice::read(void* dest, size_t count, int64_t offset) {
   size_t n = clamp_transfer(size(), count, offset);

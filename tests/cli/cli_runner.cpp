@@ -1,7 +1,11 @@
 #include "tests/cli/cli_runner.h"
 
+#ifdef _WIN32
+#include "volume/wide_text.h"
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -13,11 +17,16 @@ namespace vestrel::test {
 
 namespace {
 
+#ifdef _WIN32
+// cmd.exe quoting; the tests pass no argument with a double quote in it.
+std::string quote(const std::string& arg) { return "\"" + arg + "\""; }
+#else
 std::string quote(const std::string& arg) {
   std::string q = "'";
   for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
+#endif
 
 }  // namespace
 
@@ -32,10 +41,16 @@ CliResult run_cli(const std::vector<std::string>& args) {
   std::string dir = temp_dir();
   std::string cmd = quote(VESTREL_CLI_PATH);
   for (const std::string& a : args) cmd += " " + quote(a);
+  CliResult r;
+#ifdef _WIN32
+  cmd += " <NUL >" + quote(dir + "\\out") + " 2>" + quote(dir + "\\err");
+  // cmd /c drops the first and last quote of the line; the wide call keeps non-ASCII arguments whole.
+  r.ExitCode = ::_wsystem(wide_text("\"" + cmd + "\"").c_str());
+#else
   cmd += " </dev/null >" + quote(dir + "/out") + " 2>" + quote(dir + "/err");
   int status = std::system(cmd.c_str());
-  CliResult r;
   r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
   r.Out = read_text(dir + "/out");
   r.Err = read_text(dir + "/err");
   return r;

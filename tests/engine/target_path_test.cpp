@@ -29,6 +29,25 @@ TEST(TargetPath, NamesFromTheDiskBecomeOneHarmlessComponent) {
   for (const auto& c : cases) EXPECT_EQ(safe_component(c.name), c.expected) << c.name;
 }
 
+#ifdef _WIN32
+// Windows forbids some characters, drops a trailing dot or space, and opens a device for CON, NUL, COM1...
+// whatever the extension: such names are changed so that the file can be written under its own name.
+TEST(TargetPath, NamesWindowsRefusesBecomeOrdinaryFiles) {
+  const struct {
+    std::string name, expected;
+  } cases[] = {
+      {"con.txt", "_con.txt"},       {"NUL", "_NUL"},         {"com1.tar.gz", "_com1.tar.gz"},
+      {"lpt9 .log", "_lpt9 .log"},   {"console.txt", "console.txt"}, {"a:b?*.txt", "a_b__.txt"},
+      {"<x>|\"y\"", "_x___y_"},     {"ends. .", "ends___"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safe_component(c.name), c.expected) << c.name;
+  const std::string dir = temp_dir();
+  const std::string path = free_file_path(dir, "con.txt");
+  write_file(path, {'x', '\n'});
+  EXPECT_EQ(read_file(dir + "/_con.txt"), (std::vector<uint8_t>{'x', '\n'}));
+}
+#endif
+
 TEST(TargetPath, FolderBelowTheTargetFromTheRecordPath) {
   FileInfo rec;
   rec.Path = "C:\\A\\B\\";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -163,6 +165,8 @@ class CountingDevice : public Device {
   int64_t& read_;
 };
 
+// The write error comes from a file size limit (setrlimit), which Windows does not have.
+#ifndef _WIN32
 TEST(FatRecover, WriteErrorEndsTheCopy) {
   FatRun run;
   run.mount(fixture_copy("fat16"));
@@ -191,6 +195,7 @@ TEST(FatRecover, WriteErrorEndsTheCopy) {
   // clusters up to the end of the 8 MiB volume.
   EXPECT_LT(bytes_read, 128 * 1024);
 }
+#endif
 
 }  // namespace
 }  // namespace vestrel::test

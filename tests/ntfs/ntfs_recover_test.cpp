@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -71,6 +73,8 @@ TEST(NtfsRecover, ExistingTargetIsNotReplaced) {
   EXPECT_EQ(run.host.Log.back(), " Error: Cannot create file \"" + target + "\". File exists");
 }
 
+// Windows has no file size limit (setrlimit): the write-error case runs on Linux only.
+#ifndef _WIN32
 // Files are at most this long while it is set; writing past it fails with "File too large".
 class FileSizeLimit {
  public:
@@ -90,6 +94,7 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*previous_)(int) = nullptr;
 };
+#endif
 
 // A recovery that writes less than the file's size keeps what it wrote, says why, and is no success.
 TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
@@ -100,7 +105,9 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
     std::function<int64_t(NtfsRun&, FileInfo&)> prepare;
     std::string problem;
   };
+#ifndef _WIN32
   std::unique_ptr<FileSizeLimit> limit;
+#endif
   const std::vector<Case> cases = {
       {"image cut after the file's tenth cluster",
        [](NtfsRun& run, FileInfo& f) {
@@ -109,12 +116,14 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
          return 10 * kCluster;
        },
        "Cluster {cut} lies past the end of the device, which holds only {device} bytes of the volume"},
+#ifndef _WIN32
       {"write error",
        [&limit](NtfsRun&, FileInfo&) {
          limit = std::make_unique<FileSizeLimit>(2 * kCluster);
          return 2 * kCluster;
        },
        "Cannot write file \"{target}\". File too large"},
+#endif
       {"record number past the table",
        [](NtfsRun&, FileInfo& f) {
          f.RecordNo = 1 << 30;
@@ -145,7 +154,9 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
     const int64_t expected = c.prepare(run, f);
     const std::string target = temp_dir() + "/many.txt";
     EXPECT_EQ(RecoverNtfsFile(run.st, f, target), 0);
+#ifndef _WIN32
     limit.reset();
+#endif
     EXPECT_EQ(static_cast<int64_t>(read_file(target + ".part").size()), expected);
     std::string problem = c.problem;
     const auto fill = [&problem](const std::string& key, const std::string& value) {

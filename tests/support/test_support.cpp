@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -25,8 +28,14 @@ namespace {
 struct TempRoot {
   fs::path path;
   TempRoot() {
+#ifdef _WIN32
+    path = fs::temp_directory_path() / ("vestrel-test-" + std::to_string(::GetCurrentProcessId()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+#else
     char tmpl[] = "/tmp/vestrel-test-XXXXXX";
     path = ::mkdtemp(tmpl);
+#endif
   }
   ~TempRoot() {
     std::error_code ec;

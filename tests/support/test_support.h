@@ -80,6 +80,14 @@ std::vector<TruthRow> read_truth(const std::string& image);
 // Standard output of a command.
 std::string run_command(const std::string& command);
 
+// The Sleuth Kit, dump.exfat and the other Linux tools the tests compare with do not run in the Windows
+// build's tests (under wine): a test that calls one begins with this and is skipped there.
+#ifdef _WIN32
+#define SKIP_WITHOUT_LINUX_TOOLS() GTEST_SKIP() << "calls a Linux tool (The Sleuth Kit, dump.exfat): Linux only"
+#else
+#define SKIP_WITHOUT_LINUX_TOOLS() static_cast<void>(0)
+#endif
+
 // A deleted regular file as `fls -rdp` lists it in tests/fixtures/<listing>.fls.txt: inode and "dir/name".
 struct FlsFile {
   std::string inode, path;

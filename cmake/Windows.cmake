@@ -1,0 +1,15 @@
+# Windows builds: the system headers without their min/max macros, wide (UTF-16) API names, Windows 10.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE _WIN32_WINNT=0x0A00)
+
+# CLI11 and nlohmann-json are header-only: in a cross build Debian's copies serve the Windows target too,
+# without opening the rest of the host's /usr/include to it.
+if(CMAKE_CROSSCOMPILING)
+  set(VESTREL_HOST_HEADERS ${CMAKE_BINARY_DIR}/host-headers)
+  file(MAKE_DIRECTORY ${VESTREL_HOST_HEADERS})
+  foreach(header_dir IN ITEMS CLI nlohmann)
+    if(NOT EXISTS ${VESTREL_HOST_HEADERS}/${header_dir})
+      file(CREATE_LINK /usr/include/${header_dir} ${VESTREL_HOST_HEADERS}/${header_dir} SYMBOLIC)
+    endif()
+  endforeach()
+  include_directories(SYSTEM ${VESTREL_HOST_HEADERS})
+endif()

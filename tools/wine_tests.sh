@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Cross-builds the core, the CLI and the core's tests for Windows with MinGW-w64 and runs the tests
+# under wine. The wine prefix is the build's own, with wine's drive Z: (all of /) removed: the tests
+# reach only the source tree as S: and the build tree as B:, so no Linux path can leak into a result.
+# Usage: tools/wine_tests.sh [build folder] [ctest arguments...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+arg=${1:-}
+build=$(realpath -m "${arg:-$root/build-windows}")
+shift || true
+
+# The cross toolchain and wine are not part of tools/install-deps.sh until the Windows tests run in CI.
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine)
+missing=()
+for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_GUI=OFF \
+  $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1
+  wineserver --wait
+fi
+rm -f "$WINEPREFIX/dosdevices/z:"
+ln -sfn "$root" "$WINEPREFIX/dosdevices/s:"
+ln -sfn "$build" "$WINEPREFIX/dosdevices/b:"
+
+# One wine server for the whole run: each test program starts in a fraction of a second then.
+wineserver --persistent
+trap 'wineserver --kill' EXIT
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" -E '^layers$' "$@")

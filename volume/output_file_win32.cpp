@@ -1,0 +1,103 @@
+#include "volume/output_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "volume/wide_text.h"
+
+namespace vestrel {
+
+namespace {
+
+// Binary mode: the bytes go to the file as they are, without LF turned into CR LF.
+int open_binary(const std::string& path, int flags) {
+  return ::_wopen(wide_path(path).c_str(), flags | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+bool write_all(int fd, const void* data, size_t count, std::string& error) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    const int n = ::_write(fd, p, static_cast<unsigned>(std::min<size_t>(count, 1u << 30)));
+    if (n <= 0) {
+      error = std::strerror(n < 0 ? errno : EIO);
+      return false;
+    }
+    p += n;
+    count -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::_close(fd_);
+}
+
+bool OutputFile::create(const std::string& path, std::string& error) {
+  fd_ = open_binary(path, _O_CREAT | _O_EXCL);
+  if (fd_ < 0) error = std::strerror(errno);
+  return fd_ >= 0;
+}
+
+bool OutputFile::write(const void* data, size_t count, std::string& error) { return write_all(fd_, data, count, error); }
+
+bool OutputFile::close(std::string& error) {
+  const int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && ::_close(fd) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool rename_no_replace(const std::string& from, const std::string& to, std::string& error) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (::MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(), 0)) return true;
+  error = system_message(::GetLastError());
+  return false;
+}
+
+bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time) {
+  auto when = static_cast<time_t>(clock_seconds);
+  if (local_time) {
+    tm clock{};
+    if (::gmtime_s(&clock, &when) != 0) return false;
+    clock.tm_isdst = -1;
+    when = std::mktime(&clock);
+    if (when == static_cast<time_t>(-1)) return false;
+  }
+  // FILETIME counts 100 ns from 1601-01-01.
+  const uint64_t ticks = (static_cast<uint64_t>(when) + 11644473600ULL) * 10000000ULL;
+  const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const HANDLE h = ::CreateFileW(wide_path(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = ::SetFileTime(h, nullptr, &ft, &ft) != 0;
+  ::CloseHandle(h);
+  return ok;
+}
+
+bool replace_file(const std::string& path, const void* data, size_t count, std::string& error) {
+  const int fd = open_binary(path, _O_CREAT | _O_TRUNC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bool ok = write_all(fd, data, count, error);
+  if (::_close(fd) != 0 && ok) {
+    error = std::strerror(errno);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace vestrel

@@ -1,0 +1,10 @@
+#include "volume/system_error.h"
+
+#include "volume/wide_text.h"
+
+namespace vestrel {
+
+// Openers on Windows report GetLastError codes.
+std::string system_error_text(int error) { return system_message(static_cast<unsigned long>(error)); }
+
+}  // namespace vestrel

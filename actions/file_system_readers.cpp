@@ -11,9 +11,9 @@ namespace vestrel {
 
 namespace {
 
-const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, RecoverFatFile, WipeFatFile};
-const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, RecoverNtfsFile, wipe_ntfs_record};
-const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, RecoverExfatFile, WipeExfatFile};
+const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, WipeFatFile};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, nullptr, RecoverNtfsFile, wipe_ntfs_record};
+const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, nullptr, RecoverExfatFile, WipeExfatFile};
 
 }  // namespace
 

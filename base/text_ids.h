@@ -95,6 +95,7 @@ enum TextId : int {
   kTextHelp = 88,                    // "Help"
   kTextLanguageHeader = 89,          // "Lng"
   kTextKeepFolders = 90,             // "Keep folder structure"
+  kTextDeepScan = 91,                // "Deep scan"
 };
 
 }  // namespace vestrel

@@ -6,7 +6,7 @@ namespace vestrel {
 
 const std::vector<Language>& languages() {
   static const std::vector<Language> list = {
-      {"en", "English", 10000, 91, "EnglishAdvToolButton"},
+      {"en", "English", 10000, 92, "EnglishAdvToolButton"},
       {"de", "German", 30000, 91, "GermanAdvToolButton"},
       {"fr", "French", 25000, 88, "FrenchAdvToolButton"},
       {"it", "Italian", 60000, 88, "ItalianAdvToolButton"},

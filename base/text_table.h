@@ -9,13 +9,13 @@
 namespace vestrel {
 
 constexpr int kEnglishBase = 10000;
-constexpr int kTextCount = 91;
+constexpr int kTextCount = 92;
 
 struct Language {
   const char* Code;        // file name of its text block in base/texts
   const char* Name;        // English name
   int Base;
-  int Strings;             // 91 or 88
+  int Strings;             // 92 (English), 91 or 88
   const char* ButtonName;  // flag button of the language column
 };
 

@@ -20,6 +20,7 @@ struct UndeleteOptions {
 
 int run_undelete(const UndeleteOptions& o) {
   Session session(o.Common.Sources, o.Common.host_options());
+  session.state().DeepScan = o.Common.Deep;
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
@@ -39,6 +40,7 @@ Command add_undelete_command(CLI::App& app) {
   add_out_option(*sub, o->Common);
   sub->add_flag("-k,--keep-folders", o->KeepFolders, "Recreate each file's former folders below DIR");
   add_selection_options(*sub, o->Select);
+  add_deep_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_undelete(*o); }};

@@ -25,6 +25,7 @@ int run_wipe(const WipeOptions& o) {
     return kExitUsage;
   }
   Session session(o.Common.Sources, o.Common.host_options());
+  session.state().DeepScan = o.Common.Deep;
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
@@ -41,6 +42,7 @@ Command add_wipe_command(CLI::App& app) {
       "wipe", "Scan the SOURCEs and destroy what is left of the selected deleted files on their volumes.");
   sub->add_flag("-y,--yes", o->Common.Yes, "Wipe without asking for confirmation");
   add_selection_options(*sub, o->Select);
+  add_deep_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_wipe(*o); }};

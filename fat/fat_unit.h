@@ -8,6 +8,9 @@ namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume was opened and walked (also when stopped), else 0.
 int ScanFatVolume(VolumeJob& job);
+// Reads the free clusters of the drive at the current drive index for directory clusters that no walk
+// reaches and lists their files: 1 when the volume was read (also when stopped), else 0.
+int DeepScanFatVolume(VolumeJob& job);
 // Writes the record's content to target_path, a new file.
 int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.

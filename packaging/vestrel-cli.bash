@@ -19,9 +19,9 @@ _vestrel_cli() {
   local options
   case ${COMP_WORDS[1]} in
     drives) options="-q --quiet" ;;
-    scan) options="-f --format -s --sort -q --quiet $selection" ;;
-    undelete) options="-o --out -k --keep-folders -q --quiet $selection" ;;
-    wipe) options="-y --yes -q --quiet $selection" ;;
+    scan) options="-f --format -s --sort --deep -q --quiet $selection" ;;
+    undelete) options="-o --out -k --keep-folders --deep -q --quiet $selection" ;;
+    wipe) options="-y --yes --deep -q --quiet $selection" ;;
     dump-mft) options="-o --out -q --quiet $selection" ;;
     dump-sector) options="-o --out -q --quiet" ;;
     *) return ;;

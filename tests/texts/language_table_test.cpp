@@ -58,11 +58,11 @@ void PrintTo(const Language& language, std::ostream* os) { *os << language.code;
 
 class LanguageTable : public ::testing::TestWithParam<Language> {};
 
-TEST(EnglishTable, HasAllNinetyOneTexts) {
+TEST(EnglishTable, HasAllNinetyTwoTexts) {
     const TextFile en = read_texts("en");
     for (const auto& fault : en.faults) ADD_FAILURE() << fault;
-    ASSERT_EQ(en.texts.size(), 91u);
-    EXPECT_EQ(en.texts.rbegin()->first, 90);
+    ASSERT_EQ(en.texts.size(), 92u);
+    EXPECT_EQ(en.texts.rbegin()->first, 91);
 }
 
 TEST_P(LanguageTable, MatchesEnglishNumberingAndBlanks) {
@@ -84,7 +84,7 @@ TEST_P(LanguageTable, MatchesEnglishNumberingAndBlanks) {
     }
 }
 
-// Texts 88 to 90 exist only in these four; the rest fall back to English.
+// Texts 88 to 90 exist only in these four, 91 only in English; the rest fall back to English.
 INSTANTIATE_TEST_SUITE_P(
     AllLanguages, LanguageTable,
     ::testing::Values(Language{"de", 91}, Language{"fr", 88}, Language{"it", 88},

@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow {
   void SaveAdvDirectoryEditChange(const QString& text);
   void SaveAdvDirectoryBrowseClick();
   void KeepFolderHTMLCheckBoxClick();
+  void DeepScanCheckBoxClick();
   void OpenLabelClick();
   // Ctrl+A from any control of the window; true when the key was taken.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -92,6 +93,7 @@ class MainWindow : public QMainWindow {
   // Controls, named as the window's design names them.
   QWidget* PanelTop;
   QPushButton* StartAdvToolButton;
+  QCheckBox* DeepScanCheckBox;  // beside Start Scan: the next scan also searches free space
   QPushButton* UndeleteAdvToolButton;
   QPushButton* FilterAdvToolButton;
   QPushButton* UpdateAdvToolButton;

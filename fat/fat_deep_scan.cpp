@@ -23,6 +23,8 @@ namespace {
 // Free space is read in pieces of this size, whatever the cluster size.
 constexpr uint64_t kPieceBytes = 4u << 20;
 constexpr int kMaxPathFolders = 20;
+// Parents are followed this far up; a longer chain of found folders goes under the lost-files folder.
+constexpr int kMaxParentDepth = 256;
 
 enum class Slot { End, LongName, Short, Invalid };
 
@@ -61,7 +63,7 @@ class FatDeepScan {
   Slot Classify(const uint8_t* e);
   bool ReadFreePiece(uint32_t first, uint32_t count);
   void ExamineCluster(uint32_t cluster, const uint8_t* data);
-  int32_t FolderOf(uint32_t cluster);
+  int32_t FolderOf(uint32_t cluster, int depth = 0);
   int32_t LostFolder();
   int32_t AddFolder(const std::string& name, int32_t parent_id, int32_t cluster);
   std::string FolderPath(int32_t id);
@@ -226,11 +228,11 @@ int FatDeepScan::Run() {
 
 // The folder whose first cluster this is: a folder the normal scan listed, or one found in free space,
 // placed under its parent when that is known and its name was found, else under the lost-files folder.
-int32_t FatDeepScan::FolderOf(uint32_t cluster) {
+int32_t FatDeepScan::FolderOf(uint32_t cluster, int depth) {
   if (cluster == 0 || (vol_.IsFat32() && cluster == vol_.RootCluster())) return int32_t(kRootFolderId);
   if (auto known = folder_ids_.find(cluster); known != folder_ids_.end()) return known->second;
   auto up = parents_.find(cluster);
-  if (up == parents_.end() || !placing_.insert(cluster).second) return -1;
+  if (up == parents_.end() || depth > kMaxParentDepth || !placing_.insert(cluster).second) return -1;
   const auto names = names_.find(cluster);
   std::string name;
   if (names != names_.end()) {
@@ -238,7 +240,7 @@ int32_t FatDeepScan::FolderOf(uint32_t cluster) {
     for (const FolderName& n : names->second)
       if (n.holder == up->second) name = n.name;
   }
-  int32_t parent = FolderOf(up->second);
+  int32_t parent = FolderOf(up->second, depth + 1);
   if (parent < 0 || name.empty()) {
     parent = LostFolder();
     if (name.empty()) name = std::to_string(cluster);

@@ -2,10 +2,12 @@
 // entries as orphans), and FAT32 and FAT16 volumes quick-formatted by mkfs.fat over their old content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "fat/fat_dir_entry.h"
 #include "fat/fat_unit.h"
 #include "tests/fat/fat_test_volume.h"
 
@@ -131,6 +133,27 @@ TEST(FatDeepScan, StopEndsTheReadOfFreeSpace) {
   // Progress counts the free space read: one piece of it, not all.
   EXPECT_GT(run.host.ProgressPosition, 0);
   EXPECT_LT(run.host.ProgressPosition, 50);
+}
+
+// Two free folder clusters whose ".." entries name each other, each named by an entry of the other.
+TEST(FatDeepScan, FoldersWhoseParentsFormACycleGoToLostFiles) {
+  MemoryFat v(16, 5000);
+  for (uint32_t c : {10u, 11u}) {
+    const uint32_t other = c == 10 ? 11 : 10;
+    uint8_t* d = v.cluster(c);
+    put_entry(d, ".          ", kDirectory, c, 0);
+    put_entry(d + 32, "..         ", kDirectory, other, 0);
+    put_entry(d + 64, c == 10 ? "B          " : "A          ", kDirectory, other, 0);
+    put_entry(d + 96, c == 10 ? "INA     TXT" : "INB     TXT", 0x20, 100 + c, 700);
+  }
+  FatRun run;
+  run.mount("cycle.img", v.bytes);
+  ASSERT_EQ(ScanFatVolume(run.st), 1);
+  ASSERT_EQ(DeepScanFatVolume(run.st), 1);
+  ASSERT_EQ(run.st.Files.size(), 2u);
+  for (const FileInfo& f : run.st.Files) EXPECT_EQ(f.Path.rfind("C:\\Lost files\\", 0), 0u) << f.Path;
+  EXPECT_NE(run.find("INA.TXT"), nullptr);
+  EXPECT_NE(run.find("INB.TXT"), nullptr);
 }
 
 }  // namespace

@@ -174,10 +174,6 @@ void MainWindow::build_top_panel() {
   button(UpdateAdvToolButton);
   button(HelpAdvToolButton);
   UndeleteAdvToolButton->setEnabled(false);
-  DeepScanCheckBox = new QCheckBox(PanelTop);
-  DeepScanCheckBox->setToolTip(QStringLiteral(
-      "Also search the free space for files whose folders no longer lead to them, as after a quick format; "
-      "takes as long as reading the free space"));
   StartAdvToolButton->setToolTip(QStringLiteral("Search the ticked drives for deleted files (F5); Esc stops the search"));
   UndeleteAdvToolButton->setToolTip(QStringLiteral("Copy the ticked files into the target folder"));
   FilterAdvToolButton->setToolTip(QStringLiteral("List only the found files with a given name, date or size"));
@@ -192,7 +188,6 @@ void MainWindow::build_top_panel() {
   SortByALComboBox->setEnabled(false);
 
   connect(StartAdvToolButton, &QPushButton::clicked, this, &MainWindow::StartAdvToolButtonClick);
-  connect(DeepScanCheckBox, &QCheckBox::clicked, this, &MainWindow::DeepScanCheckBoxClick);
   connect(UndeleteAdvToolButton, &QPushButton::clicked, this, &MainWindow::UndeleteAdvToolButtonClick);
   connect(FilterAdvToolButton, &QPushButton::clicked, this, &MainWindow::FilterAdvToolButtonClick);
   connect(UpdateAdvToolButton, &QPushButton::clicked, this, &MainWindow::UpdateAdvToolButtonClick);
@@ -398,6 +393,12 @@ void MainWindow::build_file_menu() {
   ScanAction = FileMenu->addAction(text(kTextStartScan), QKeySequence(Qt::Key_F5), this, [this] {
     if (state_->Controls.Running == BusyAction::None) StartAdvToolButtonClick();
   });
+  // In the menu beside Start Scan: the designed toolbar has no room left for it in most languages.
+  DeepScanAction = FileMenu->addAction(text(kTextDeepScan), this, &MainWindow::DeepScanActionClick);
+  DeepScanAction->setCheckable(true);
+  DeepScanAction->setToolTip(QStringLiteral(
+      "Also search the free space for files whose folders no longer lead to them, as after a quick format; "
+      "takes as long as reading the free space"));
   StopAction = FileMenu->addAction(text(kTextStop), QKeySequence(Qt::Key_Escape), this, [this] {
     if (state_->Controls.StopEnabled) StopButtonClick();
   });
@@ -436,7 +437,7 @@ void MainWindow::FormActivate() {
       state_->KeepFolders = true;
     }
     state_->DeepScan = reg_read_integer(kDeepScanValue, 0) == 1;
-    DeepScanCheckBox->setChecked(state_->DeepScan);
+    DeepScanAction->setChecked(state_->DeepScan);
     set_language(base);
   } else {
     SaveAdvDirectoryEdit->setText(documents_);
@@ -503,7 +504,7 @@ void MainWindow::set_language(int base) {
   HelpAdvToolButton->setText(text(kTextHelp));
   HTMLabelLangs->setFragment(nbsp(1) + QString::fromUtf8(kHeaderFont) + "<B>" + text(kTextLanguageHeader) + "</B></FONT>");
   KeepFolderHTMLCheckBox->setText(text(kTextKeepFolders));
-  DeepScanCheckBox->setText(text(kTextDeepScan));
+  DeepScanAction->setText(text(kTextDeepScan));
 
   SelectAll1->setText(text(kTextSelectAllFiles));
   UnselectAll1->setText(text(kTextUnselectAllFiles));
@@ -539,7 +540,7 @@ void MainWindow::apply_controls() {
   StopButton->setEnabled(c.StopEnabled);
   StartAdvToolButton->setEnabled(c.StartScanEnabled);
   StartAdvToolButton->setText(QString::fromStdString(c.StartScanCaption));
-  DeepScanCheckBox->setEnabled(c.Running == BusyAction::None);
+  DeepScanAction->setEnabled(c.Running == BusyAction::None);
   UndeleteAdvToolButton->setEnabled(c.UndeleteEnabled);
   UndeleteAdvToolButton->setText(QString::fromStdString(c.UndeleteCaption));
   UndeleteSelected1->setEnabled(c.UndeleteMenuEnabled);
@@ -628,8 +629,6 @@ void MainWindow::fit_captions() {
   int top = 2;
   for (QPushButton* b : {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton, HelpAdvToolButton})
     top += b->width() + 2;
-  DeepScanCheckBox->adjustSize();
-  top += DeepScanCheckBox->width() + 8;
   SortByHTMLabel->adjustSize();
   top += 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5;
   KeepFolderHTMLCheckBox->adjustSize();
@@ -665,11 +664,6 @@ void MainWindow::FormResize() {
   for (QPushButton* b : {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton, HelpAdvToolButton}) {
     b->move(left, 2);
     left += b->width() + 2;
-    if (b == StartAdvToolButton) {
-      DeepScanCheckBox->adjustSize();
-      DeepScanCheckBox->move(left + 4, 2 + (b->height() - DeepScanCheckBox->height()) / 2);
-      left += DeepScanCheckBox->width() + 8;
-    }
   }
   SortByALComboBox->move(PanelTop->width() - SortByALComboBox->width() - 5, 2);
   SortByHTMLabel->adjustSize();

@@ -81,7 +81,7 @@ class MainWindow : public QMainWindow {
   void SaveAdvDirectoryEditChange(const QString& text);
   void SaveAdvDirectoryBrowseClick();
   void KeepFolderHTMLCheckBoxClick();
-  void DeepScanCheckBoxClick();
+  void DeepScanActionClick();
   void OpenLabelClick();
   // Ctrl+A from any control of the window; true when the key was taken.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -93,7 +93,6 @@ class MainWindow : public QMainWindow {
   // Controls, named as the window's design names them.
   QWidget* PanelTop;
   QPushButton* StartAdvToolButton;
-  QCheckBox* DeepScanCheckBox;  // beside Start Scan: the next scan also searches free space
   QPushButton* UndeleteAdvToolButton;
   QPushButton* FilterAdvToolButton;
   QPushButton* UpdateAdvToolButton;
@@ -151,6 +150,7 @@ class MainWindow : public QMainWindow {
   QMenu* FileMenu;
   QAction* OpenImage;
   QAction* ScanAction;  // F5: Start Scan while nothing runs
+  QAction* DeepScanAction;  // ticked: each scan also searches the free space
   QAction* StopAction;  // Esc: Stop while an action runs
   QAction* QuitAction;
 

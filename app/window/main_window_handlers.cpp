@@ -341,8 +341,8 @@ bool MainWindow::target_folder_ready() {
   return false;
 }
 
-void MainWindow::DeepScanCheckBoxClick() {
-  state_->DeepScan = DeepScanCheckBox->isChecked();
+void MainWindow::DeepScanActionClick() {
+  state_->DeepScan = DeepScanAction->isChecked();
   reg_write_integer(kDeepScanValue, state_->DeepScan ? 1 : 0);
 }
 

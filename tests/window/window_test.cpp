@@ -189,9 +189,9 @@ class WindowTest : public QObject {
     QCOMPARE(w->SaveAdvDirectoryEdit->text(), QStringLiteral("/srv/recovered"));
     QVERIFY(w->KeepFolderHTMLCheckBox->isChecked());
     QVERIFY(w->state().KeepFolders);
-    QVERIFY(w->DeepScanCheckBox->isChecked());
+    QVERIFY(w->DeepScanAction->isChecked());
     QVERIFY(w->state().DeepScan);
-    QCOMPARE(w->DeepScanCheckBox->text(), QStringLiteral("Deep scan"));  // English until translated
+    QCOMPARE(w->DeepScanAction->text(), QStringLiteral("Deep scan"));  // English until translated
     QCOMPARE(stored("language").toString(), QStringLiteral("30000"));
 
     // Every change is stored at once; choosing Documents again removes the stored path.
@@ -199,7 +199,7 @@ class WindowTest : public QObject {
     QCOMPARE(stored("kfs").toString(), QStringLiteral("0"));
     w->KeepFolderHTMLCheckBox->click();
     QCOMPARE(stored("kfs").toString(), QStringLiteral("1"));
-    w->DeepScanCheckBox->click();
+    w->DeepScanAction->trigger();
     QCOMPARE(stored("deep").toString(), QStringLiteral("0"));
     QVERIFY(!w->state().DeepScan);
     w->SaveAdvDirectoryEdit->setText(QStringLiteral("/srv/other"));

@@ -11,9 +11,9 @@ namespace vestrel {
 
 namespace {
 
-const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, RecoverFatFile, CopyFatFile, WipeFatFile};
-const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
-const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, RecoverExfatFile, CopyExfatFile, WipeExfatFile};
+const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile, WipeFatFile};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, nullptr, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
+const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, nullptr, RecoverExfatFile, CopyExfatFile, WipeExfatFile};
 
 }  // namespace
 

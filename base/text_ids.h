@@ -100,6 +100,7 @@ enum TextId : int {
   kTextPreviewClustersTaken = 93,    // "Other files have taken all of this file's clusters since: ..."
   kTextPreviewEmptyFile = 94,        // "The file is empty."
   kTextPreviewPixels = 95,           // "%1 × %2 pixels"
+  kTextDeepScan = 96,                // "Deep scan"
 };
 
 }  // namespace vestrel

@@ -43,6 +43,7 @@ std::vector<std::string> result_row(const AppState& state, const FileInfo& rec) 
 
 int run_scan(const ScanOptions& o) {
   Session session(o.Common);
+  session.state().DeepScan = o.Common.Deep;
   // A stopped scan still lists what it found; the exit code tells it was stopped.
   if (session.open_and_scan() == kExitUsage) return kExitUsage;
   AppState& state = session.state();
@@ -77,6 +78,7 @@ Command add_scan_command(CLI::App& app) {
       ->each([o](const std::string&) { o->Sorted = true; });
   add_selection_options(*sub, o->Select);
   add_drive_option(*sub, o->Common);
+  add_deep_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_scan(*o); }};

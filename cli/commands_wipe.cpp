@@ -27,6 +27,7 @@ int run_wipe(const WipeOptions& o) {
     return kExitUsage;
   }
   Session session(o.Common);
+  session.state().DeepScan = o.Common.Deep;
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   const int64_t count = select_files(state, make_selection(o.Select));
@@ -63,6 +64,7 @@ Command add_wipe_command(CLI::App& app) {
   sub->add_flag("-y,--yes", o->Common.Yes, "Wipe without asking for confirmation");
   add_selection_options(*sub, o->Select);
   add_drive_option(*sub, o->Common);
+  add_deep_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_wipe(*o); }};

@@ -47,6 +47,12 @@ void add_quiet_option(CLI::App& command, CommonOptions& o) {
   command.add_flag("-q,--quiet", o.Quiet, "No progress bar and no log lines except errors");
 }
 
+void add_deep_option(CLI::App& command, CommonOptions& o) {
+  command.add_flag("--deep", o.Deep,
+                   "Also search the free space for folders no walk reaches (deleted folders' other clusters, "
+                   "the folders of a quick-formatted FAT volume); takes as long as reading the free space");
+}
+
 void add_out_option(CLI::App& command, CommonOptions& o) {
   command.add_option("-o,--out", o.OutDir, "Folder to write to (it must exist)")
       ->required()

@@ -17,6 +17,7 @@ struct CommonOptions {
   std::vector<std::string> Drives;  // --drive letters as given; empty: every drive
   bool Quiet = false;
   bool Yes = false;
+  bool Deep = false;
   std::string OutDir;
 
   HostOptions host_options() const { return {Quiet, Yes}; }
@@ -28,6 +29,8 @@ void add_sources_option(CLI::App& command, CommonOptions& options, bool required
 // --drive L, repeatable.
 void add_drive_option(CLI::App& command, CommonOptions& options);
 void add_quiet_option(CLI::App& command, CommonOptions& options);
+// --deep: the scan also searches each volume's free space for files no folder leads to.
+void add_deep_option(CLI::App& command, CommonOptions& options);
 // --out DIR, a folder that must exist.
 void add_out_option(CLI::App& command, CommonOptions& options);
 // --format table|csv|json.

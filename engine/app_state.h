@@ -23,6 +23,7 @@ struct AppState : ActionState {
   std::vector<DriveInfo> Drives;
   TreeNode DriveTree;
 
+  bool DeepScan = false;       // after each drive's scan, its free space is searched for lost entries
   bool AdminMode = false;      // wipe and the raw dumps are offered
   ControlStates Controls;      // what the window enables and how it captions the commands
   bool PausePerDrive = false;  // a short pause before each drive, so a window can repaint

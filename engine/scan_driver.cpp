@@ -73,7 +73,26 @@ bool scan(AppState& state) {
 
 int scan_dispatch(AppState& state) {
   const FileSystemReader* reader = reader_for(state.current_drive().FileSystem);
-  return reader ? reader->Scan(state) : 0;
+  if (!reader) return 0;
+  const int walked = reader->Scan(state);
+  if (walked > 0 && state.DeepScan && !state.StopRequested) deep_scan(state, *reader);
+  return walked;
+}
+
+void deep_scan(AppState& state, const FileSystemReader& reader) {
+  const DriveInfo& drive = state.current_drive();
+  const std::string line = state.text(kTextDeepScan) + " " + drive_root(drive.Letter);
+  if (!reader.DeepScan) {
+    out_text(state.host, line + ": not available for " + drive.FileSystem + " volumes; the normal scan's list stands.");
+    return;
+  }
+  out_text(state.host, line + " ...");
+  const size_t before = state.Files.size();
+  if (reader.DeepScan(state) <= 0) {
+    out_text(state.host, line + ": the free space could not be read.", MessageKind::Error);
+    return;
+  }
+  out_text(state.host, line + ": " + std::to_string(state.Files.size() - before) + " more files found in free space.");
 }
 
 }  // namespace vestrel

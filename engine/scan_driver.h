@@ -1,5 +1,6 @@
 #pragma once
 // The scan driver: hands every ticked drive to the reader of its file system.
+#include "actions/file_system_readers.h"
 #include "engine/app_state.h"
 
 namespace vestrel {
@@ -10,6 +11,9 @@ bool scan_ticked_drives(AppState& state);
 // Scans the drive at the current drive index and logs the outcome: false when it cannot be read.
 bool scan(AppState& state);
 // The reader's result for the drive at the current drive index: above 0 when it walked the volume.
+// With DeepScan set, the reader's deep scan follows a scan that walked the volume.
 int scan_dispatch(AppState& state);
+// Searches the current drive's free space for what no walk reaches, adding to the store, and logs it.
+void deep_scan(AppState& state, const FileSystemReader& reader);
 
 }  // namespace vestrel

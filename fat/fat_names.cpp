@@ -49,4 +49,10 @@ std::string OemToUtf8(std::string_view bytes) {
   return to_ansi(units.data(), units.size());
 }
 
+std::u16string LongNameUnits(const uint8_t* e) {
+  std::u16string units;
+  for (int at : kLongNameUnitOffsets) units += static_cast<char16_t>(le16(e + at));
+  return units;
+}
+
 }  // namespace vestrel

@@ -18,14 +18,6 @@ constexpr int kMaxPathFolders = 20;
 // A FAT directory holds at most 65536 entries; a longer chain loops.
 constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
 
-// The 13 UTF-16 code units of a long-name entry. A name is decoded only once whole: a surrogate pair
-// may straddle the entry's groups or two entries.
-std::u16string LongNameUnits(const uint8_t* e) {
-  std::u16string units;
-  for (int at : kLongNameUnitOffsets) units += static_cast<char16_t>(le16(e + at));
-  return units;
-}
-
 // An entry that passes as a short entry but cannot be one, such as a deleted long-name entry whose
 // attribute byte was changed: control bytes in its name, or a size beyond the volume's.
 bool IsShortEntryPlausible(const uint8_t* e, uint64_t volume_bytes) {
@@ -47,21 +39,6 @@ struct DirWalk {
   bool resume = false;  // a subdirectory found by the last step has been walked; finish that step
   bool live_subdirs_known = false;
   std::unordered_set<uint32_t> live_subdirs;  // first clusters of the live folders this directory holds
-};
-
-// A name as an entry gives it: a long name is UTF-8 already, a short name is still OEM bytes whose
-// first byte may be the deletion mark.
-struct EntryName {
-  std::string text;
-  bool is_long = false;
-
-  // The name a record or folder shows; the deletion mark becomes "_" when the name is longer than min_length.
-  std::string shown(size_t min_length) const {
-    if (is_long) return text;
-    std::string bytes = text;
-    if (bytes.size() > min_length && static_cast<uint8_t>(bytes[0]) == kDeletedMark) bytes[0] = '_';
-    return OemToUtf8(bytes);
-  }
 };
 
 class FatScan {
@@ -293,6 +270,7 @@ void FatScan::AddDriveFolder(const FolderInfo& scanned) {
   f.Name = scanned.Name;
   f.ParentId = scanned.ParentId;
   f.Deleted = scanned.Deleted;
+  f.FolderCluster = scanned.FolderCluster;
   drive_folder_index_.emplace(f.Id, drive.Folders.size());
   append_folder(drive.Folders, std::move(f));
 }

@@ -12,6 +12,9 @@ namespace vestrel {
 int ScanFatVolume(VolumeJob& job);
 // Copies the record's content into out, up to its size or until out is full; writes nothing else.
 RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
+// Reads the free clusters of the drive at the current drive index for directory clusters that no walk
+// reaches and lists their files: 1 when the volume was read (also when stopped), else 0.
+int DeepScanFatVolume(VolumeJob& job);
 // Writes the record's content to target_path, a new file.
 int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.

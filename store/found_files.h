@@ -37,7 +37,7 @@ struct FolderInfo {
   int32_t Id = 0;
   std::string FileSystem;
   char DriveLetter = 0;
-  int32_t FolderCluster = 0;  // the FAT reader's private list only
+  int32_t FolderCluster = 0;  // FAT: the folder's first cluster (0 for the FAT12/16 root area)
   int32_t ParentId = 0;
   std::string Name;
   uint8_t Deleted = 0;

@@ -300,6 +300,40 @@ attrlist_content() {
     printf 'live\tfile\t/\tG fragmented.txt\t%s\t\n' "$g" >>"$MAN"
 }
 
+format_content() {
+    # The root's entries go with the format; what lies in folders stays in free clusters.
+    put live / "in the root.txt" 1000 text
+    mkd live /Photos/
+    put live /Photos/ "holiday picture one.jpg" 30000 jpg
+    put live /Photos/ IMG0002.JPG 20000 jpg
+    mkd live /Photos/2023/
+    put live /Photos/2023/ "birthday party.png" 15000 png
+    mkd live "/Work documents/"
+    put live "/Work documents/" "report final version.docx" 24000 docx
+    put deleted "/Work documents/" "old draft.txt" 3000 text
+    mkd live "/Work documents/Projects/"
+    mkd live "/Work documents/Projects/plans and notes/"
+    put live "/Work documents/Projects/plans and notes/" ideas.txt 5000 text
+    put live "/Work documents/Projects/plans and notes/" "a much longer name for a file of notes.txt" 2600 text
+    mkd deleted /trash/
+    put deleted /trash/ "gone before the format.bin" 7000 bin
+}
+
+orphans_content() {
+    # A deleted folder of more entries than its first cluster holds: the walk reads only that
+    # cluster (the chain is gone), so the entries in the others are orphans, a subfolder among them.
+    local i
+    mkd deleted /many/
+    for i in $(seq -w 1 24); do
+        put deleted /many/ "file number $i with a long name.txt" $((300 + 10#$i * 50)) text
+    done
+    mkd deleted /many/inner/
+    put deleted /many/inner/ "inside the inner folder.txt" 2200 text
+    put deleted /many/ "last of many.bin" 4000 bin
+    mkd live /kept/
+    put live /kept/ "still here.txt" 500 text
+}
+
 # --- images ---
 
 wanted() { # name
@@ -343,6 +377,25 @@ build_fat() { # name size-KiB fat-bits sectors-per-cluster content
     delete_marked
     [ "$5" != fat_edges_content ] || "${FX[@]}" astral "$IMG" "$TRUTH"
     finish
+}
+
+# Filled, then quick-formatted with the same geometry: every old cluster is free, the old
+# folders' clusters still hold their entries. The truth is the listing made before the format.
+build_fat_formatted() { # name size-KiB fat-bits sectors-per-cluster
+    wanted "$1" || return 0
+    begin "$1"
+    FS=fat CL=$(($4 * 512)) FAT_BITS=$3
+    local mkfs=(mkfs.fat --invariant -i 5645524c -n VESTREL -F "$3" -s "$4" -S 512)
+    "${mkfs[@]}" -C "$IMG" "$2" >/dev/null
+    format_content
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    delete_marked
+    "${mkfs[@]}" "$IMG" >/dev/null
+    fls -rdp "$IMG" >"$OUT/$NAME.fls.txt"
+    fsstat "$IMG" >"$OUT/$NAME.fsstat.txt"
+    gzip -9 -n -c "$IMG" >"$OUT/$NAME.img.gz"
+    printf '  %s: %s raw, %s gz\n' "$NAME.img.gz" "$(stat -c %s "$IMG")" "$(stat -c %s "$OUT/$NAME.img.gz")"
+    rm -f "$IMG"
 }
 
 build_ntfs() { # name size-MiB cluster-bytes content
@@ -450,6 +503,9 @@ build_ntfs ntfs-512 8 512 ntfs_test_content
 build_ntfs ntfs-64k 16 65536 ntfs_test_content
 build_fat fat12-edges 360 12 1 fat_edges_content
 build_ntfs ntfs-attrlist 16 512 attrlist_content
+build_fat fat16-orphans 8192 16 2 orphans_content
+build_fat_formatted fat32-formatted 34816 32 1
+build_fat_formatted fat16-formatted 8192 16 2
 build_fat demo-fat32 34816 32 1 demo_content
 build_fat preview-fat16 8192 16 2 preview_content
 build_ntfs demo-ntfs 8 4096 demo_content

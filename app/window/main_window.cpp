@@ -410,6 +410,12 @@ void MainWindow::build_file_menu() {
   ScanAction = FileMenu->addAction(text(kTextStartScan), QKeySequence(Qt::Key_F5), this, [this] {
     if (state_->Controls.Running == BusyAction::None) StartAdvToolButtonClick();
   });
+  // In the menu beside Start Scan: the designed toolbar has no room left for it in most languages.
+  DeepScanAction = FileMenu->addAction(text(kTextDeepScan), this, &MainWindow::DeepScanActionClick);
+  DeepScanAction->setCheckable(true);
+  DeepScanAction->setToolTip(QStringLiteral(
+      "Also search the free space for files whose folders no longer lead to them, as after a quick format; "
+      "takes as long as reading the free space"));
   StopAction = FileMenu->addAction(text(kTextStop), QKeySequence(Qt::Key_Escape), this, [this] {
     if (state_->Controls.StopEnabled) StopButtonClick();
   });
@@ -449,6 +455,8 @@ void MainWindow::FormActivate() {
       KeepFolderHTMLCheckBox->setChecked(true);
       state_->KeepFolders = true;
     }
+    state_->DeepScan = reg_read_integer(kDeepScanValue, 0) == 1;
+    DeepScanAction->setChecked(state_->DeepScan);
     set_language(base);
   } else {
     SaveAdvDirectoryEdit->setText(documents_);
@@ -515,6 +523,7 @@ void MainWindow::set_language(int base) {
   HelpAdvToolButton->setText(text(kTextHelp));
   HTMLabelLangs->setFragment(nbsp(1) + QString::fromUtf8(kHeaderFont) + "<B>" + text(kTextLanguageHeader) + "</B></FONT>");
   KeepFolderHTMLCheckBox->setText(text(kTextKeepFolders));
+  DeepScanAction->setText(text(kTextDeepScan));
 
   SelectAll1->setText(text(kTextSelectAllFiles));
   UnselectAll1->setText(text(kTextUnselectAllFiles));
@@ -552,6 +561,7 @@ void MainWindow::apply_controls() {
   StopButton->setEnabled(c.StopEnabled);
   StartAdvToolButton->setEnabled(c.StartScanEnabled);
   StartAdvToolButton->setText(QString::fromStdString(c.StartScanCaption));
+  DeepScanAction->setEnabled(c.Running == BusyAction::None);
   UndeleteAdvToolButton->setEnabled(c.UndeleteEnabled);
   UndeleteAdvToolButton->setText(QString::fromStdString(c.UndeleteCaption));
   UndeleteSelected1->setEnabled(c.UndeleteMenuEnabled);

@@ -84,6 +84,7 @@ class MainWindow : public QMainWindow {
   void SaveAdvDirectoryEditChange(const QString& text);
   void SaveAdvDirectoryBrowseClick();
   void KeepFolderHTMLCheckBoxClick();
+  void DeepScanActionClick();
   void OpenLabelClick();
   // Ctrl+A from any control of the window; true when the key was taken.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -154,6 +155,7 @@ class MainWindow : public QMainWindow {
   QMenu* FileMenu;
   QAction* OpenImage;
   QAction* ScanAction;  // F5: Start Scan while nothing runs
+  QAction* DeepScanAction;  // ticked: each scan also searches the free space
   QAction* StopAction;  // Esc: Stop while an action runs
   QAction* QuitAction;
 

@@ -347,6 +347,11 @@ bool MainWindow::target_folder_ready() {
   return false;
 }
 
+void MainWindow::DeepScanActionClick() {
+  state_->DeepScan = DeepScanAction->isChecked();
+  reg_write_integer(kDeepScanValue, state_->DeepScan ? 1 : 0);
+}
+
 void MainWindow::KeepFolderHTMLCheckBoxClick() {
   state_->KeepFolders = KeepFolderHTMLCheckBox->isChecked();
   reg_write_integer(kKeepFoldersValue, state_->KeepFolders ? 1 : 0);

@@ -1,5 +1,5 @@
 #pragma once
-// The three stored settings (QSettings "Corvane"/"Vestrel": the registry key on Windows, a file elsewhere).
+// The stored settings (QSettings "Corvane"/"Vestrel": the registry key on Windows, a file elsewhere).
 #include <QString>
 
 namespace vestrel {
@@ -7,6 +7,7 @@ namespace vestrel {
 inline constexpr char kLanguageValue[] = "language";
 inline constexpr char kPathValue[] = "path";
 inline constexpr char kKeepFoldersValue[] = "kfs";
+inline constexpr char kDeepScanValue[] = "deep";
 
 // Whether any setting has been stored yet (the settings key exists).
 bool settings_exist();

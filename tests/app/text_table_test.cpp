@@ -12,7 +12,10 @@ TEST(GetText, EnglishBlockAndFallback) {
   EXPECT_EQ(get_text(kEnglishBase, kTextKeepFolders), "Keep folder structure");
   // No language applied yet, or a base that names no language: English.
   for (int base : {0, 9990, 12345})
-    for (int n : {0, 15, 57, 90}) EXPECT_EQ(get_text(base, n), get_text(kEnglishBase, n)) << base << " " << n;
+    for (int n : {0, 15, 57, 90, 91, 96}) EXPECT_EQ(get_text(base, n), get_text(kEnglishBase, n)) << base << " " << n;
+  EXPECT_EQ(get_text(kEnglishBase, kTextDeepScan), "Deep scan");
+  // Not translated yet: every other language shows the English caption.
+  EXPECT_EQ(get_text(30000, kTextDeepScan), "Deep scan");
   EXPECT_EQ(get_text(kEnglishBase, kTextCount), "");
   EXPECT_EQ(get_text(kEnglishBase, -1), "");
 }

@@ -86,7 +86,7 @@ TEST_P(LanguageTable, MatchesEnglishNumberingAndBlanks) {
     }
 }
 
-// Texts 88 to 90 exist only in these four; the rest fall back to English.
+// Texts 88 to 90 exist only in these four, 91 only in English; the rest fall back to English.
 INSTANTIATE_TEST_SUITE_P(
     AllLanguages, LanguageTable,
     ::testing::Values(Language{"de", 91}, Language{"fr", 88}, Language{"it", 88},

@@ -181,6 +181,7 @@ class WindowTest : public QObject {
       s.setValue("language", "30000");
       s.setValue("path", "/srv/recovered");
       s.setValue("kfs", "1");
+      s.setValue("deep", "1");
     }
     auto w = open_window({fat16_});
     QCOMPARE(w->windowTitle(), QStringLiteral("Vestrel") + txt(30000, 5));
@@ -188,6 +189,9 @@ class WindowTest : public QObject {
     QCOMPARE(w->SaveAdvDirectoryEdit->text(), QStringLiteral("/srv/recovered"));
     QVERIFY(w->KeepFolderHTMLCheckBox->isChecked());
     QVERIFY(w->state().KeepFolders);
+    QVERIFY(w->DeepScanAction->isChecked());
+    QVERIFY(w->state().DeepScan);
+    QCOMPARE(w->DeepScanAction->text(), QStringLiteral("Deep scan"));  // English until translated
     QCOMPARE(stored("language").toString(), QStringLiteral("30000"));
 
     // Every change is stored at once; choosing Documents again removes the stored path.
@@ -195,6 +199,9 @@ class WindowTest : public QObject {
     QCOMPARE(stored("kfs").toString(), QStringLiteral("0"));
     w->KeepFolderHTMLCheckBox->click();
     QCOMPARE(stored("kfs").toString(), QStringLiteral("1"));
+    w->DeepScanAction->trigger();
+    QCOMPARE(stored("deep").toString(), QStringLiteral("0"));
+    QVERIFY(!w->state().DeepScan);
     w->SaveAdvDirectoryEdit->setText(QStringLiteral("/srv/other"));
     QCOMPARE(stored("path").toString(), QStringLiteral("/srv/other"));
     w->SaveAdvDirectoryEdit->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The deep scan's read of free space against dd of the same range: a FAT32 volume of SIZE_MIB (default
+# 1024) quick-formatted by mkfs.fat, so that its whole data area is free, read by `scan --deep` and by
+# `dd bs=4M` from the first data cluster to the end. Prints both as MB/s of free space.
+# Usage: bench/deep_scan.sh [IMAGE_DIR]   (default bench/work). VESTREL_BUILD names the build folder.
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+work="${1:-$here/work}"
+build="${VESTREL_BUILD:-$root/build-bench}"
+size="${SIZE_MIB:-1024}"
+mkdir -p "$work"
+img="$work/deep-fat32.img"
+
+if [ ! -f "$build/cli/vestrel-cli" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_GUI=OFF >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target vestrel-cli >/dev/null
+fi
+if [ ! -f "$img" ]; then
+  rm -f "$img"
+  mkfs.fat -C -F 32 -s 8 -S 512 "$img" $((size * 1024)) >/dev/null
+  # Content, so the free space is not all zeros, then the quick format.
+  MTOOLS_SKIP_CHECK=1 mmd -i "$img" ::/folder
+  head -c $((size / 2))M /dev/urandom >"$work/deep-fill.bin"
+  MTOOLS_SKIP_CHECK=1 mcopy -i "$img" "$work/deep-fill.bin" ::/folder/fill.bin
+  rm -f "$work/deep-fill.bin"
+  mkfs.fat -F 32 -s 8 -S 512 "$img" >/dev/null
+fi
+
+free_bytes=$(fsstat "$img" | awk '/^Free Sector Count/ { print $NF * 512 }')
+[ -n "$free_bytes" ] || { echo "fsstat gave no free sector count for $img" >&2; exit 1; }
+data_sector=$(fsstat "$img" | awk '/^\* Data Area:/ { print $4 }')
+[ -n "$data_sector" ] || { echo "fsstat gave no data area for $img" >&2; exit 1; }
+cli="$build/cli/vestrel-cli"
+hyperfine --style basic --warmup 1 --runs "${RUNS:-5}" --export-json "$work/deep-scan.json" \
+  -n vestrel "'$cli' scan --deep -q --format csv '$img' >/dev/null" \
+  -n dd "dd if='$img' of=/dev/null bs=4M iflag=skip_bytes skip=$((data_sector * 512)) status=none"
+python3 - "$work/deep-scan.json" "$free_bytes" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["results"]
+free = int(sys.argv[2])
+for r in runs:
+    print("%-8s %8.3f s  %8.1f MB/s of free space" % (r["command"], r["mean"], free / r["mean"] / 1e6))
+PY

@@ -1,0 +1,51 @@
+// --deep adds what the free space holds to the listing that scan shows and undelete takes from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/support/test_support.h"
+
+namespace vestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(CliDeepScan, ScanListsAndUndeleteWritesTheFormattedVolumesFolders) {
+  const std::string image = fixture_copy("fat16-formatted");
+  CliResult plain = run_cli({"scan", "--quiet", "--format", "csv", image});
+  ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
+  EXPECT_EQ(parse_csv(plain.Out).size(), 1u);  // the header: the new root is empty
+
+  CliResult deep = run_cli({"scan", "--deep", "--format", "csv", image});
+  ASSERT_EQ(deep.ExitCode, 0) << deep.Err;
+  EXPECT_NE(deep.Err.find("Deep scan C:\\: 8 more files found in free space."), std::string::npos) << deep.Err;
+  EXPECT_EQ(parse_csv(deep.Out).size(), 9u);
+
+  const std::string out = temp_dir();
+  CliResult r = run_cli({"undelete", "--deep", "--quiet", "--keep-folders", "--out", out, "--name", "ideas.txt", image});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  std::string want;
+  for (const TruthRow& t : read_truth("fat16-formatted"))
+    if (t.Name == "ideas.txt") want = t.Sha256;
+  int written = 0;
+  for (const auto& e : fs::recursive_directory_iterator(out)) {
+    if (!e.is_regular_file()) continue;
+    ++written;
+    EXPECT_NE(e.path().string().find("Lost files/70/Projects/plans and notes/"), std::string::npos) << e.path();
+    EXPECT_EQ(sha256_hex(read_file(e.path().string())), want);
+  }
+  EXPECT_EQ(written, 1);
+}
+
+TEST(CliDeepScan, AFileSystemWithoutOneKeepsItsListAndSaysSo) {
+  const std::string image = fixture_copy("ntfs");
+  CliResult plain = run_cli({"scan", "--quiet", "--format", "csv", image});
+  CliResult deep = run_cli({"scan", "--deep", "--format", "csv", image});
+  ASSERT_EQ(deep.ExitCode, 0) << deep.Err;
+  EXPECT_EQ(deep.Out, plain.Out);
+  EXPECT_NE(deep.Err.find("Deep scan C:\\: not available for NTFS volumes"), std::string::npos) << deep.Err;
+}
+
+}  // namespace
+}  // namespace vestrel::test

@@ -2,8 +2,10 @@
 # Makes the benchmark images that are missing in DIR (default: bench/work):
 #   ntfs.img   2 GiB NTFS, 200 folders x 500 files (100 B to 70 KB), every other file deleted
 #   fat32.img  the same tree on FAT32, long names
+#   exfat.img  the same tree on exFAT
 #   big.img    NTFS holding one deleted file of 1.1 GiB
-# NTFS is written through an ntfs-3g FUSE mount, FAT32 with mtools. Needs root for the mount.
+# NTFS is written through an ntfs-3g FUSE mount, exFAT through exfat-fuse on a loop device, FAT32 with
+# mtools. Needs root for the mounts.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -48,6 +50,21 @@ EOF
 if [[ ! -f "$dir/ntfs.img" ]]; then
   say "ntfs.img (about two minutes)"
   with_ntfs "$dir/ntfs.img" 2G fill_tree
+fi
+
+if [[ ! -f "$dir/exfat.img" ]]; then
+  say "exfat.img (a few minutes)"
+  truncate -s 2G "$dir/exfat.img.part"
+  mkfs.exfat -L bench "$dir/exfat.img.part" >/dev/null
+  loop="$(losetup -f --show "$dir/exfat.img.part")"
+  mkdir -p "$mnt"
+  mount.exfat-fuse "$loop" "$mnt" >/dev/null
+  trap 'fusermount -u "$mnt" 2>/dev/null || true; losetup -d "$loop" 2>/dev/null || true' EXIT
+  fill_tree
+  fusermount -u "$mnt"
+  losetup -d "$loop"
+  trap - EXIT
+  mv "$dir/exfat.img.part" "$dir/exfat.img"
 fi
 
 if [[ ! -f "$dir/big.img" ]]; then

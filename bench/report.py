@@ -43,7 +43,8 @@ def verdict(ok):
 
 def main():
     res, out_path = sys.argv[1], sys.argv[2]
-    groups = ["ntfs-scan", "fat32-scan", "ntfs-undelete", "fat32-undelete", "big-file"]
+    groups = ["ntfs-scan", "fat32-scan", "exfat-scan", "ntfs-undelete", "fat32-undelete", "exfat-undelete",
+              "big-file"]
     both = {g: timings(res, g) for g in groups}
     times = {g: {c: t[0] for c, t in r.items()} for g, r in both.items()}
     cpu = {g: {c: t[1] for c, t in r.items()} for g, r in both.items()}
@@ -61,9 +62,9 @@ def main():
         "in the same hyperfine session on the same image with a warm page cache. The targets are judged on",
         "the wall-clock medians; the CPU time (user + system) is shown too, as it suffers less from the load.",
         "",
-        f"Images (bench/make_images.sh): ntfs.img and fat32.img hold 200 folders x 500 files (100 B to 70 KB),",
-        f"every other file deleted ({found['ntfs']} and {found['fat32']} found files); big.img holds one deleted "
-        f"file of {big_bytes / 2**30:.2f} GiB.",
+        "Images (bench/make_images.sh): ntfs.img, fat32.img and exfat.img hold 200 folders x 500 files (100 B to",
+        f"70 KB), every other file deleted ({found['ntfs']}, {found['fat32']} and {found['exfat']} found files); "
+        f"big.img holds one deleted file of {big_bytes / 2**30:.2f} GiB.",
         "",
         "## Times (median of the hyperfine runs)",
         "",
@@ -89,7 +90,7 @@ def main():
 
     base_kib = memory["big-scan/vestrel"]
     per_file = {img: (memory[f"{img}-scan/vestrel"] - base_kib) * 1024 / max(found[img] - found["big"], 1)
-                for img in ("ntfs", "fat32")}
+                for img in ("ntfs", "fat32", "exfat")}
     lines.append(f"Memory per found file: the peak of `scan` beyond its peak on big.img ({base_kib} KiB, "
                  f"{found['big']} found file) divided by the extra found files: "
                  + ", ".join(f"{img} {b:.0f} bytes" for img, b in per_file.items()) + ".")
@@ -110,16 +111,19 @@ def main():
     sort_name = micro_ms[("BM_SortStore", "name")]
     rebuild = max(ms for (n, _), ms in micro_ms.items() if n == "BM_SetFolderFilter")
     ntfs, fat = times["ntfs-scan"], times["fat32-scan"]
-    nd, fd = times["ntfs-undelete"], times["fat32-undelete"]
+    exfat, nd, fd, ed = times["exfat-scan"], times["ntfs-undelete"], times["fat32-undelete"], times["exfat-undelete"]
     targets = [
         ("NTFS scan <= 0.25 x ntfsundelete -s", ntfs["vestrel"] / ntfs["ntfsundelete"], 0.25),
         ("NTFS scan <= 0.05 x fls -rd", ntfs["vestrel"] / ntfs["fls"], 0.05),
         ("FAT32 scan <= 0.1 x fls -rd", fat["vestrel"] / fat["fls"], 0.1),
         ("NTFS undelete <= 0.5 x tsk_recover", nd["vestrel"] / nd["tsk_recover"], 0.5),
         ("FAT32 undelete <= 0.5 x tsk_recover", fd["vestrel"] / fd["tsk_recover"], 0.5),
+        ("exFAT scan <= 0.1 x fls -rd", exfat["vestrel"] / exfat["fls"], 0.1),
+        ("exFAT undelete <= 0.5 x tsk_recover", ed["vestrel"] / ed["tsk_recover"], 0.5),
         ("Big file: cat throughput / Vestrel's <= 2", throughput["cat"] / throughput["vestrel"], 2),
         ("Memory per found file <= 400 bytes (NTFS)", per_file["ntfs"], 400),
         ("Memory per found file <= 400 bytes (FAT32)", per_file["fat32"], 400),
+        ("Memory per found file <= 400 bytes (exFAT)", per_file["exfat"], 400),
         ("Sort 1,000,000 records by name < 1000 ms", sort_name, 1000),
         ("View rebuild of 1,000,000 records < 50 ms (slowest case)", rebuild, 50),
     ]

@@ -22,7 +22,7 @@ res="$work/results"
 rm -rf "$out" "$res"
 mkdir -p "$out" "$res"
 
-ntfs="$work/ntfs.img" fat="$work/fat32.img" big="$work/big.img"
+ntfs="$work/ntfs.img" fat="$work/fat32.img" exfat="$work/exfat.img" big="$work/big.img"
 big_inode="$(fls -d "$big" | awk -F'[ :\t]+' '$NF == "big.bin" {print $3}')"
 # The bytes cat copies: the big file as recovered once, read back from the page cache.
 mkdir "$out/ref"
@@ -48,12 +48,18 @@ compare ntfs-scan "$runs" \
 compare fat32-scan "$runs" \
   vestrel "'$cli' scan -q --format csv '$fat' >/dev/null" \
   fls "fls -rd '$fat' >/dev/null"
+compare exfat-scan "$runs" \
+  vestrel "'$cli' scan -q --format csv '$exfat' >/dev/null" \
+  fls "fls -rd '$exfat' >/dev/null"
 compare ntfs-undelete 3 \
   vestrel "'$cli' undelete -q --keep-folders --out '$out/run' '$ntfs'" \
   tsk_recover "tsk_recover '$ntfs' '$out/run' >/dev/null"
 compare fat32-undelete 3 \
   vestrel "'$cli' undelete -q --keep-folders --out '$out/run' '$fat'" \
   tsk_recover "tsk_recover '$fat' '$out/run' >/dev/null"
+compare exfat-undelete 3 \
+  vestrel "'$cli' undelete -q --keep-folders --out '$out/run' '$exfat'" \
+  tsk_recover "tsk_recover '$exfat' '$out/run' >/dev/null"
 WARM="cat '$ref' >/dev/null" compare big-file 3 \
   vestrel "'$cli' undelete -q --out '$out/run' '$big'" \
   icat "icat '$big' $big_inode > '$out/run/big.bin'" \
@@ -72,17 +78,21 @@ peak "ntfs-scan/ntfsundelete" "ntfsundelete -s '$ntfs'"
 peak "ntfs-scan/fls" "fls -rd '$ntfs'"
 peak "fat32-scan/vestrel" "'$cli' scan -q --format csv '$fat'"
 peak "fat32-scan/fls" "fls -rd '$fat'"
+peak "exfat-scan/vestrel" "'$cli' scan -q --format csv '$exfat'"
+peak "exfat-scan/fls" "fls -rd '$exfat'"
 peak "big-scan/vestrel" "'$cli' scan -q --format csv '$big'"
 peak "ntfs-undelete/vestrel" "'$cli' undelete -q --keep-folders --out '$out/run' '$ntfs'"
 peak "ntfs-undelete/tsk_recover" "tsk_recover '$ntfs' '$out/run'"
 peak "fat32-undelete/vestrel" "'$cli' undelete -q --keep-folders --out '$out/run' '$fat'"
 peak "fat32-undelete/tsk_recover" "tsk_recover '$fat' '$out/run'"
+peak "exfat-undelete/vestrel" "'$cli' undelete -q --keep-folders --out '$out/run' '$exfat'"
+peak "exfat-undelete/tsk_recover" "tsk_recover '$exfat' '$out/run'"
 peak "big-file/vestrel" "'$cli' undelete -q --out '$out/run' '$big'"
 peak "big-file/icat" "icat '$big' $big_inode > '$out/run/big.bin'"
 peak "big-file/cat" "cat '$ref' > '$out/run/big.bin'"
 
 # Found files per image, for the memory per found file.
-for img in ntfs fat32 big; do
+for img in ntfs fat32 exfat big; do
   rows="$("$cli" scan -q --format csv "$work/$img.img" | wc -l)"
   echo -e "$img\t$((rows - 1))" >>"$res/found.tsv"
 done

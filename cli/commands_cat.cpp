@@ -28,7 +28,7 @@ class StdoutSink : public ByteSink {
 };
 
 int run_cat(const CatOptions& o) {
-  Session session(o.Common.Sources, o.Common.host_options());
+  Session session(o.Common);
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   const int64_t selected = select_files(state, make_selection(o.Select));
@@ -62,6 +62,7 @@ Command add_cat_command(CLI::App& app) {
   CLI::App* sub = app.add_subcommand(
       "cat", "Scan the SOURCEs and write the content of the one selected deleted file to stdout, for pipes.");
   add_selection_options(*sub, o->Select);
+  add_drive_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_cat(*o); }};

@@ -70,6 +70,7 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
 
 void run_undelete(ActionState& state) {
   state.Outcomes.Files.clear();
+  state.Unreadable = {};
   state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = 0;
   for (int32_t index : state.SelectedFiles) state.WorkTotal += state.Files[static_cast<size_t>(index)].Size;

@@ -67,7 +67,7 @@ bool scan(AppState& state) {
   const std::string missing = missing_part_text(state.current_drive());
   if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing);
   DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned, {}};
-  state.Unreadable.clear();
+  state.Unreadable = {};
   const bool walked = scan_dispatch(state) > 0;
   log_unreadable_ranges(state, root);
   result.Unreadable = state.Unreadable.ranges();

@@ -120,9 +120,10 @@ bool ExfatScan::Step(DirWalk& w) {
   uint8_t e[kExfatEntryBytes];
   const uint64_t index = w.index++;
   if (!ReadEntry(w, index, e)) return false;
-  // An entry that could not be read does not end its folder: the walk goes on at the next cluster.
+  // An entry that could not be read does not end its folder: the walk goes on at the next sector.
   if (job_.Unreadable.overlaps(EntryOffset(w, index), kExfatEntryBytes)) {
-    w.index = (index / entries_per_cluster_ + 1) * entries_per_cluster_;
+    constexpr uint64_t per_sector = kSectorBytes / kExfatEntryBytes;
+    w.index = (index / per_sector + 1) * per_sector;
     return !job_.StopRequested;
   }
   if (e[0] == kExfatEndOfDirectory) return false;

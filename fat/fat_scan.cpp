@@ -169,14 +169,15 @@ void FatScan::NextDirectoryCluster(DirWalk& w) {
 }
 
 // An entry that could not be read says nothing about the end of its directory: the walk goes on at the
-// next sector of the root area or the next cluster of the chain.
+// next sector.
 bool FatScan::SkipUnreadablePart(DirWalk& w) {
+  if (w.pos == 0) return !w.root_area && !vol_.IsChainEnd(w.cur) && !job_.StopRequested;  // already moved on
+  w.pos = (w.pos + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
   if (w.root_area) {
-    w.pos = (w.pos + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
     if (int64_t(vol_.RootAreaBytes()) - w.pos < 32) w.root_used_up = true;
     return !w.root_used_up && !job_.StopRequested;
   }
-  if (w.pos != 0) NextDirectoryCluster(w);
+  if (int64_t(vol_.ClusterBytes()) - w.pos < 32) NextDirectoryCluster(w);
   return !vol_.IsChainEnd(w.cur) && !job_.StopRequested;
 }
 

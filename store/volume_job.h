@@ -54,10 +54,12 @@ struct VolumeJob {
   std::string text(int n) const { return get_text(LanguageBase, n); }
   DriveInfo& current_drive() { return ScannedDrives.at(static_cast<size_t>(CurrentDriveIndex)); }
 
-  // A reader on a drive, reporting through the host.
-  std::unique_ptr<TBuffer> open_buffer(const DriveInfo& drive, uint32_t sectors, Access access = Access::ReadOnly) {
+  // A reader on a drive, reporting through the host; the unreadable sectors it gives go to the job's
+  // record, or to unreadable for a reader that reads ahead of what it uses.
+  std::unique_ptr<TBuffer> open_buffer(const DriveInfo& drive, uint32_t sectors, Access access = Access::ReadOnly,
+                                       UnreadableRanges* unreadable = nullptr) {
     return std::make_unique<TBuffer>(std::string(1, drive.Letter), drive.Source, sectors, host, OpenDevice, access,
-                                     &Unreadable);
+                                     unreadable ? unreadable : &Unreadable);
   }
 
   // Lets the host handle input, at most once per 10 ms of work so that per-entry calls cost nothing.

@@ -80,7 +80,7 @@ int64_t TBuffer::RetrySectors(int64_t from, int64_t wanted) {
       return 0;
     }
     std::memset(Buffer.data() + at, 0, n);
-    unreadable_.add(position, static_cast<int64_t>(n));
+    window_unreadable_.push_back({position, static_cast<int64_t>(n)});
   }
   return wanted;
 }
@@ -139,6 +139,7 @@ int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
       LogInvalid("End Sector invalid", EndSector, offset);
       EndSector = 0;
     }
+    window_unreadable_.clear();
     int64_t got = ReadSectors(static_cast<uint16_t>(SectorCount & 0xFFFF), StartSector);
     // Past the device's end nothing is missing that a retry could bring back.
     const auto wanted = static_cast<int64_t>(
@@ -163,6 +164,10 @@ int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
   uint32_t n = std::min(count, avail);
   std::memcpy(dest, Buffer.data() + pos, n);
   std::memset(dest + n, 0, count - n);
+  // Only the unreadable sectors a caller was given count: the window reaches past what it asked for.
+  const int64_t from = StartSector * kSectorBytes + pos;
+  for (const ByteRange& r : window_unreadable_)
+    if (r.Offset < from + n && from < r.Offset + r.Length) unreadable_.add(r.Offset, r.Length);
   return count;
 }
 

@@ -26,8 +26,8 @@ class TBuffer {
   // error or when a sector written was recorded unreadable (its other bytes are unknown).
   int64_t WriteSectors(uint16_t count, const void* data, int64_t start_sector);
   // Copies count bytes of the volume at offset into dest through the window: count, or 0 when nothing could
-  // be read. A fill that fails is retried sector by sector; sectors that still fail read as zeros and are
-  // recorded. Once the device is gone every read gives 0.
+  // be read. A fill that fails is retried sector by sector; sectors that still fail read as zeros and,
+  // once a read is given any of their bytes, are recorded. Once the device is gone every read gives 0.
   int64_t ReadBytes(uint32_t count, void* dest, int64_t offset);
   // What the device really holds, whatever the boot sector claims: no volume data lies past it.
   int64_t DeviceBytes() const { return device_ ? device_->size() : 0; }
@@ -53,7 +53,8 @@ class TBuffer {
   int open_error_ = 0;
   Access access_;
   UnreadableRanges own_unreadable_;
-  UnreadableRanges& unreadable_;
+  UnreadableRanges& unreadable_;           // the sectors read as zeros that callers were given
+  std::vector<ByteRange> window_unreadable_;  // the sectors of the window read as zeros
 };
 
 }  // namespace vestrel

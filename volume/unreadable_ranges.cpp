@@ -35,7 +35,6 @@ std::vector<ByteRange> UnreadableRanges::ranges() const {
 void UnreadableRanges::clear() {
   ends_.clear();
   bytes_ = 0;
-  DeviceGone = 0;
 }
 
 std::string byte_count_text(int64_t bytes) {

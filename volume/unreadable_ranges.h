@@ -21,6 +21,7 @@ class UnreadableRanges {
   std::vector<ByteRange> ranges() const;
   int64_t bytes() const { return bytes_; }
   bool empty() const { return ends_.empty(); }
+  // Forgets the ranges; a device that is gone stays gone.
   void clear();
 
   // The device stopped answering (it was removed): the system's error number, 0 while it answers.

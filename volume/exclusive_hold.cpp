@@ -1,6 +1,8 @@
 #include "volume/exclusive_hold.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +58,12 @@ bool ExclusiveHold::claim(const std::string& source_path, std::string& problem) 
       return false;
     }
     const int fd = ::open(device.c_str(), (written ? O_RDWR : O_RDONLY) | O_EXCL | O_CLOEXEC);
+    int read_only = 0;
+    if (fd >= 0 && written && ::ioctl(fd, BLKROGET, &read_only) == 0 && read_only) {
+      ::close(fd);
+      problem = name + " is read-only: nothing can be wiped on it. Nothing was wiped.";
+      return false;
+    }
     if (fd >= 0) {
       fds_.push_back(fd);
       continue;

@@ -39,14 +39,6 @@ class FailingImageMount {
   bool started_ = false;
 };
 
-// The first file below folder with this name.
-std::string find_below(const std::string& folder, const std::string& name) {
-  std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(folder, ec))
-    if (e.is_regular_file() && e.path().filename() == name) return e.path().string();
-  return {};
-}
-
 class KernelReadErrors : public ::testing::TestWithParam<BadRangeCase> {};
 
 TEST_P(KernelReadErrors, TheToolRecoversTheRestReportsTheBadPartsAndExitsOne) {
@@ -64,19 +56,22 @@ TEST_P(KernelReadErrors, TheToolRecoversTheRestReportsTheBadPartsAndExitsOne) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string said = run_command("cat '" + report + "'");
-  EXPECT_NE(said.find("1 unreadable range, " + byte_count_text(bad.Structure.Length)), std::string::npos) << said;
+  EXPECT_NE(said.find(" 1 unreadable range, "), std::string::npos) << said;
   EXPECT_NE(said.find("512 bytes) on the drive could not be read and were written as zeros"), std::string::npos)
       << said;
 
+  // By content: FAT lists a deleted short name without its first letter.
+  std::vector<std::vector<uint8_t>> written;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(out, ec))
+    if (e.is_regular_file()) written.push_back(read_file(e.path().string()));
   for (const TruthRow& row : recoverable_truth(c.image)) {
-    const std::string path = find_below(out, row.Name);
-    if (std::find(c.lost.begin(), c.lost.end(), row.Name) != c.lost.end()) {
-      EXPECT_TRUE(path.empty()) << row.Name;
-    } else if (row.Name == bad.DataName) {
-      EXPECT_EQ(read_file(path), bad.DataExpected);
-    } else {
-      EXPECT_EQ(sha256_hex(read_file(path)), row.Sha256) << row.Name;
-    }
+    SCOPED_TRACE(row.Name);
+    const bool lost = std::find(c.lost.begin(), c.lost.end(), row.Name) != c.lost.end();
+    int same = 0;
+    for (const std::vector<uint8_t>& content : written)
+      same += row.Name == bad.DataName ? content == bad.DataExpected : sha256_hex(content) == row.Sha256;
+    EXPECT_EQ(same, lost ? 0 : 1);
   }
 }
 

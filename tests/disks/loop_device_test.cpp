@@ -50,15 +50,14 @@ struct DeviceSession {
     st.TargetFolder = temp_dir();
     st.KeepFolders = true;
     start_undelete(st);
+    // By content: FAT lists a deleted short name without its first letter.
     int exact = 0;
     for (const TruthRow& row : recoverable_truth(image)) {
-      const FileInfo* f = find(row.Name);
-      if (!f) {
-        ADD_FAILURE() << row.Name << " not found";
-        continue;
-      }
+      bool found = false;
       for (const FileResult& r : st.Outcomes.Files)
-        if (r.RecordNo == f->RecordNo && sha256_hex(read_file(r.Path)) == row.Sha256) ++exact;
+        found = found || (r.Outcome == FileOutcome::WrittenInFull && sha256_hex(read_file(r.Path)) == row.Sha256);
+      if (found) ++exact;
+      else ADD_FAILURE() << row.Name << " not recovered";
     }
     return exact;
   }
@@ -107,6 +106,11 @@ TEST(LoopDevices, AWholeDiskIsListedByItsPartitionsOnce) {
       SCOPED_TRACE(std::string(image) + " " + options);
       LoopDevice loop(file, options);
       ATTACH_OR_SKIP(loop);
+      const std::string name = loop.Path.substr(5);
+      if (!std::string(options).empty() && !fs::exists("/sys/block/" + name + "/" + name + "p1")) {
+        std::cout << "The kernel lists no partitions of " << loop.Path << " here; only our own reading is tested.\n";
+        continue;
+      }
       DeviceSession s(loop.Path);
       // A bare disk gives its drives through our own reading; where the kernel lists the partitions,
       // they are the drives and the disk is not listed beside them.
@@ -140,7 +144,7 @@ TEST(LoopDevices, AReadOnlyDeviceIsScannedAndRecoveredButNotWiped) {
   ASSERT_FALSE(s.st.Outcomes.Files.empty());
   for (const FileResult& r : s.st.Outcomes.Files) EXPECT_EQ(r.Outcome, FileOutcome::WipeRefused);
   ASSERT_EQ(s.host.Messages.size(), 1u);
-  EXPECT_NE(s.host.Messages[0].Text.find(loop.Path + " cannot be opened for writing"), std::string::npos)
+  EXPECT_NE(s.host.Messages[0].Text.find(loop.Path + " is read-only"), std::string::npos)
       << s.host.Messages[0].Text;
   EXPECT_EQ(loop.writes(), writes);
   EXPECT_EQ(read_file(file), before);

@@ -1,5 +1,7 @@
 #include "actions/undelete.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,6 +30,21 @@ bool target_on_source_device(const ActionState& state) {
       sources.push_back(state.ScannedDrives[static_cast<size_t>(d)].Source.Path);
   }
   return folder_on_source_device(state.TargetFolder, sources);
+}
+
+// Why the run cannot go on after a file: the target takes no more files or the source drive is gone.
+// The line says what to do; empty while the run can go on.
+std::string run_ending_problem(const ActionState& state, size_t files_left) {
+  const std::string left = std::to_string(files_left) + (files_left == 1 ? " ticked file is" : " ticked files are");
+  if (state.TargetFailure != 0)
+    return state.text(kTextError) + "The target folder \"" + state.TargetFolder + "\" takes no more files (" +
+           std::strerror(state.TargetFailure) + "). The undelete stops; " + left +
+           " not written and stay ticked. Free some space there or choose another target folder, then undelete "
+           "again.";
+  if (state.Unreadable.DeviceGone != 0)
+    return state.text(kTextError) + "The undelete stops because a source drive is gone; " + left +
+           " not written and stay ticked.";
+  return {};
 }
 
 }  // namespace
@@ -68,6 +85,7 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
 void run_undelete(ActionState& state) {
   state.Outcomes.Files.clear();
   state.ResumedPaths.clear();
+  state.Unreadable = {};
   state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = 0;
   for (int32_t index : state.SelectedFiles) state.WorkTotal += state.Files[static_cast<size_t>(index)].Size;
@@ -82,8 +100,16 @@ void run_undelete(ActionState& state) {
     for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
       FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
       state.CurrentDriveIndex = record.DriveIndex;
+      state.TargetFailure = 0;
       // A file not written in full stays ticked, so that it can be tried again once its cause is gone.
       if (undelete_file(state, record, state.KeepFolders) > 0) record.Checked = 0;
+      const auto left = std::count_if(state.SelectedFiles.begin() + static_cast<std::ptrdiff_t>(i), state.SelectedFiles.end(),
+                                      [&](int32_t n) { return state.Files[static_cast<size_t>(n)].Checked == 1; });
+      const std::string problem = run_ending_problem(state, static_cast<size_t>(left));
+      if (!problem.empty()) {
+        out_text(state.host, problem, MessageKind::Error, true);
+        break;
+      }
     }
     out_text(state.host, state.StopRequested ? state.text(kTextUndeleteInterrupted) : state.text(kTextEndUndelete));
     state.host.set_progress_position(100);

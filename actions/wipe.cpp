@@ -1,13 +1,48 @@
 #include "actions/wipe.h"
 
+#include <map>
+#include <memory>
+
 #include "actions/file_system_readers.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
+#include "volume/exclusive_hold.h"
 
 namespace vestrel {
 
+namespace {
+
+// Claims each drive's devices once per wipe and keeps them claimed until it ends; a drive that cannot
+// be claimed is refused with one message, and its files are not touched.
+class DriveClaims {
+ public:
+  explicit DriveClaims(ActionState& state) : state_(state) {}
+  bool writable(int32_t drive) {
+    auto it = claims_.find(drive);
+    if (it != claims_.end()) return it->second != nullptr;
+    auto hold = std::make_unique<ExclusiveHold>();
+    std::string problem;
+    if (drive < 0 || static_cast<size_t>(drive) >= state_.ScannedDrives.size() ||
+        hold->claim(state_.ScannedDrives[static_cast<size_t>(drive)].Source.Path, problem)) {
+      claims_[drive] = std::move(hold);
+      return true;
+    }
+    out_text(state_.host, state_.text(kTextError) + problem, MessageKind::Error, true);
+    claims_[drive] = nullptr;
+    return false;
+  }
+
+ private:
+  ActionState& state_;
+  std::map<int32_t, std::unique_ptr<ExclusiveHold>> claims_;
+};
+
+}  // namespace
+
 int wipe_file(ActionState& state, FileInfo& record) {
   const FileSystemReader* reader = reader_for(record.FileSystem);
+  // Only this wipe's own reads decide which sectors it may not write back.
+  state.Unreadable.clear();
   const int wiped = reader ? reader->Wipe(state, record) : 0;
   state.record_outcome(record, wiped > 0 ? FileOutcome::Wiped : FileOutcome::WipeRefused);
   return wiped;
@@ -25,11 +60,16 @@ void run_wipe(ActionState& state) {
     state.host.set_progress_position(0);
     state.host.set_progress_max(state.WorkTotal);
     out_text(state.host, " Start wipe");
+    DriveClaims claims(state);
     for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
       state.host.pump_messages();
       FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
       state.CurrentDriveIndex = record.DriveIndex;
-      const bool wiped = wipe_file(state, record) > 0;
+      bool wiped = false;
+      if (claims.writable(record.DriveIndex))
+        wiped = wipe_file(state, record) > 0;
+      else
+        state.record_outcome(record, FileOutcome::WipeRefused);
       state.host.set_progress_position(++state.WorkDone);
       // A file the volume still holds stays listed and ticked; the reader logged why.
       if (!wiped) continue;

@@ -15,6 +15,21 @@ std::string drive_root(char letter) {
   return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))) + ":\\";
 }
 
+// One line per unreadable range of the drive just scanned, then their count and size.
+void log_unreadable_ranges(AppState& state, const std::string& root) {
+  if (state.Unreadable.empty()) return;
+  for (const ByteRange& r : state.Unreadable.ranges())
+    out_text(state.host, state.text(kTextError) + root + " bytes " + std::to_string(r.Offset) + " to " +
+                             std::to_string(r.Offset + r.Length - 1) + " (" + byte_count_text(r.Length) +
+                             ") cannot be read; they were read as zeros",
+             MessageKind::Error);
+  const size_t count = state.Unreadable.ranges().size();
+  out_text(state.host, " " + root + " " + std::to_string(count) + (count == 1 ? " unreadable range, " : " unreadable ranges, ") +
+                           byte_count_text(state.Unreadable.bytes()) +
+                           ": what lay there is missing from the list; the rest was scanned",
+           MessageKind::Error);
+}
+
 }  // namespace
 
 bool scan_ticked_drives(AppState& state) {
@@ -53,12 +68,16 @@ bool scan(AppState& state) {
   // The scan goes on over what is there; the line tells that an empty result may not be the whole story.
   const std::string missing = missing_part_text(state.current_drive());
   if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing, MessageKind::Error);
-  DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned, {}};
+  DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned, {}, {}};
+  state.Unreadable = {};
   const bool walked = scan_dispatch(state) > 0;
-  if (!walked) {
+  log_unreadable_ranges(state, root);
+  result.Unreadable = state.Unreadable.ranges();
+  if (!walked || state.Unreadable.DeviceGone) {
     const DriveInfo& drive = state.current_drive();
-    result.Reason = reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
-                                                 : "no FAT, exFAT or NTFS file system";
+    result.Reason = state.Unreadable.DeviceGone       ? "the device no longer answers"
+                    : reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
+                                                   : "no FAT, exFAT or NTFS file system";
     out_text(state.host, state.text(kTextDriveError) + ": " + root + " (" + drive.Source.Path + "): " + result.Reason,
              MessageKind::Error);
     result.Outcome = DriveOutcome::DriveError;

@@ -31,6 +31,7 @@ class ExfatScan {
  private:
   bool Step(DirWalk& w);
   bool ReadEntry(const DirWalk& w, uint64_t index, uint8_t* e);
+  int64_t EntryOffset(const DirWalk& w, uint64_t index) const;
   std::vector<uint32_t> FolderClusters(const ExfatEntrySet& set, bool deleted);
   void BeginFolder(std::vector<uint32_t> clusters, const std::string& name, bool deleted, int32_t parent_id);
   void AddRecord(const DirWalk& w, const ExfatEntrySet& set, const std::string& name, uint64_t index);
@@ -74,11 +75,14 @@ int ExfatScan::Run() {
   return 1;
 }
 
+int64_t ExfatScan::EntryOffset(const DirWalk& w, uint64_t index) const {
+  return vol_.ClusterOffset(w.clusters[index / entries_per_cluster_]) +
+         int64_t(index % entries_per_cluster_ * kExfatEntryBytes);
+}
+
 bool ExfatScan::ReadEntry(const DirWalk& w, uint64_t index, uint8_t* e) {
-  const uint64_t piece = index / entries_per_cluster_;
-  if (piece >= w.clusters.size()) return false;
-  const int64_t at = vol_.ClusterOffset(w.clusters[piece]) + int64_t(index % entries_per_cluster_ * kExfatEntryBytes);
-  return vol_.CurrentBuffer->ReadBytes(kExfatEntryBytes, e, at) == kExfatEntryBytes;
+  if (index / entries_per_cluster_ >= w.clusters.size()) return false;
+  return vol_.CurrentBuffer->ReadBytes(kExfatEntryBytes, e, EntryOffset(w, index)) == kExfatEntryBytes;
 }
 
 // A live folder's clusters as its stream gives them. A deleted folder's only as far as they are free
@@ -115,7 +119,14 @@ bool ExfatScan::Step(DirWalk& w) {
   job_.pump();
   uint8_t e[kExfatEntryBytes];
   const uint64_t index = w.index++;
-  if (!ReadEntry(w, index, e) || e[0] == kExfatEndOfDirectory) return false;
+  if (!ReadEntry(w, index, e)) return false;
+  // An entry that could not be read does not end its folder: the walk goes on at the next sector.
+  if (job_.Unreadable.overlaps(EntryOffset(w, index), kExfatEntryBytes)) {
+    constexpr uint64_t per_sector = kSectorBytes / kExfatEntryBytes;
+    w.index = (index / per_sector + 1) * per_sector;
+    return !job_.StopRequested;
+  }
+  if (e[0] == kExfatEndOfDirectory) return false;
   ExfatEntrySet set;
   const auto read = [&](uint32_t k, uint8_t* out) { return ReadEntry(w, index + k, out); };
   if (ReadExfatEntrySet(read, set) && set.DataLength <= vol_.HeapBytes()) {

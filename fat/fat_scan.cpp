@@ -51,6 +51,9 @@ class FatScan {
   bool Step(size_t index);
   bool FinishStep(DirWalk& w, bool valid, bool name_empty);
   bool ReadEntry(DirWalk& w, uint8_t* e);
+  int64_t EntryOffset(const DirWalk& w) const;
+  void NextDirectoryCluster(DirWalk& w);
+  bool SkipUnreadablePart(DirWalk& w);
   std::string GatherLongName(DirWalk& w, uint8_t* e);
   bool StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster);
   void AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
@@ -116,22 +119,42 @@ void FatScan::ScanFatDirectory(uint32_t cluster, const std::string& name, bool d
   if (readable) walks_.push_back(w);
 }
 
+int64_t FatScan::EntryOffset(const DirWalk& w) const {
+  return w.root_area ? vol_.RootAreaOffset() + w.pos : vol_.ClusterOffset(w.cur) + w.pos;
+}
+
 bool FatScan::ReadEntry(DirWalk& w, uint8_t* e) {
   std::memset(e, 0, 32);
-  const int64_t at = w.root_area ? vol_.RootAreaOffset() + w.pos : vol_.ClusterOffset(w.cur) + w.pos;
-  const bool whole = vol_.CurrentBuffer->ReadBytes(32, e, at) == 32;
+  const bool whole = vol_.CurrentBuffer->ReadBytes(32, e, EntryOffset(w)) == 32;
   w.pos += 32;
   w.seen += 32;
   if (w.root_area) {
     if (int64_t(vol_.RootAreaBytes()) - w.pos < 32) w.root_used_up = true;
   } else if (int64_t(vol_.ClusterBytes()) - w.pos < 32) {
-    uint32_t next = w.seen < kMaxDirectoryBytes ? vol_.NextCluster(w.cur, w.deleted) : vol_.EndMarker();
-    // A free, reserved or out-of-range link ends this directory like an end marker.
-    if (!vol_.IsChainEnd(next) && !vol_.IsDataCluster(next)) next = vol_.EndMarker();
-    w.cur = next;
-    w.pos = 0;
+    NextDirectoryCluster(w);
   }
   return whole;
+}
+
+void FatScan::NextDirectoryCluster(DirWalk& w) {
+  uint32_t next = w.seen < kMaxDirectoryBytes ? vol_.NextCluster(w.cur, w.deleted) : vol_.EndMarker();
+  // A free, reserved or out-of-range link ends this directory like an end marker.
+  if (!vol_.IsChainEnd(next) && !vol_.IsDataCluster(next)) next = vol_.EndMarker();
+  w.cur = next;
+  w.pos = 0;
+}
+
+// An entry that could not be read says nothing about the end of its directory: the walk goes on at the
+// next sector.
+bool FatScan::SkipUnreadablePart(DirWalk& w) {
+  if (w.pos == 0) return !w.root_area && !vol_.IsChainEnd(w.cur) && !job_.StopRequested;  // already moved on
+  w.pos = (w.pos + kSectorBytes - 1) / kSectorBytes * kSectorBytes;
+  if (w.root_area) {
+    if (int64_t(vol_.RootAreaBytes()) - w.pos < 32) w.root_used_up = true;
+    return !w.root_used_up && !job_.StopRequested;
+  }
+  if (int64_t(vol_.ClusterBytes()) - w.pos < 32) NextDirectoryCluster(w);
+  return !vol_.IsChainEnd(w.cur) && !job_.StopRequested;
 }
 
 std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
@@ -184,7 +207,9 @@ bool FatScan::Step(size_t index) {
   uint8_t e[32];
   const uint32_t entry_cluster = w.root_area ? 0 : w.cur;
   const uint32_t entry_offset = w.pos;
+  const int64_t at = EntryOffset(w);
   ReadEntry(w, e);
+  if (job_.Unreadable.overlaps(at, 32)) return SkipUnreadablePart(w);
 
   EntryName name;
   if (IsLongNameEntry(e)) {

@@ -129,7 +129,8 @@ int FatWipe::Run() {
   // A block that could not be read is never written back: that would overwrite its other entries.
   for (Block& b : blocks_) {
     b.data.resize(b.bytes);
-    if (vol_.CurrentBuffer->ReadBytes(b.bytes, b.data.data(), b.offset) != int64_t{b.bytes}) {
+    if (vol_.CurrentBuffer->ReadBytes(b.bytes, b.data.data(), b.offset) != int64_t{b.bytes} ||
+        job_.Unreadable.overlaps(b.offset, b.bytes)) {
       Log(job_.text(kTextError) + "nothing was wiped, the folder could not be read: ", MessageKind::Error);
       return 0;
     }

@@ -167,6 +167,8 @@ RecoveryResult CopyNtfsData(VolumeJob& job, const FileInfo& record, ByteSink& ou
   } else if (!volume.ReadFileRecord(record.RecordNo, file_record)) {
     recovery.fail("Its file record " + std::to_string(record.RecordNo) + " cannot be read");
   } else {
+    // The file record's cluster holds other records: only what its data meets counts against it.
+    job.Unreadable.clear();
     extents = CollectDataExtents(volume, record.RecordNo, file_record);
     if (extents.empty())
       recovery.fail("Its file record " + std::to_string(record.RecordNo) + " holds no data attribute");

@@ -153,7 +153,7 @@ bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent
     // Look-ups behind the piece (folders, the bitmap) leave it for the walk.
     if (piece_extent_ == extent.p && vcn < piece_vcn_) return false;
     if (!piece_reader_) {
-      piece_reader_ = job_->open_buffer(*drive_, kPieceSectors);
+      piece_reader_ = job_->open_buffer(*drive_, kPieceSectors, Access::ReadOnly, &piece_unreadable_);
       if (piece_reader_->InitError != 0) {
         piece_reader_.reset();
         in_order_ = false;

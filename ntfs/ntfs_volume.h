@@ -79,6 +79,8 @@ class NtfsVolume {
   VolumeJob* job_ = nullptr;
   const DriveInfo* drive_ = nullptr;
   std::unique_ptr<TBuffer> piece_reader_;
+  // The piece's sectors read as zeros, used or not; a record among them is read again alone.
+  UnreadableRanges piece_unreadable_;
   bool in_order_ = false;
   int64_t last_number_ = -1;
   std::vector<uint8_t> piece_;

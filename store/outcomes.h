@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "volume/unreadable_ranges.h"
+
 namespace vestrel {
 
 enum class DriveOutcome { Scanned, Stopped, CutShort, DriveError };
@@ -14,25 +16,28 @@ enum class FileOutcome { WrittenInFull, WrittenInPart, NotWritten, Stopped, Wipe
 struct DriveResult {
   int32_t DriveIndex = -1;
   DriveOutcome Outcome = DriveOutcome::Scanned;
-  std::string Reason;  // why a drive error happened
+  std::string Reason;                 // why a drive error happened
+  std::vector<ByteRange> Unreadable;  // parts of the volume read as zeros
 };
 
 struct FileResult {
   int32_t DriveIndex = -1;
   int32_t RecordNo = 0;
   FileOutcome Outcome = FileOutcome::NotWritten;
-  int64_t Written = 0;  // bytes stored in the output file
-  std::string Path;     // the output file, when there is one (ending in .part when not complete)
+  int64_t Written = 0;     // bytes stored in the output file
+  std::string Path;        // the output file, when there is one (ending in .part when not complete)
+  int64_t Unreadable = 0;  // bytes of unreadable sectors met, written as zeros
 };
 
 struct CommandOutcomes {
   std::vector<DriveResult> Drives;  // of the last scan
   std::vector<FileResult> Files;    // of the last undelete or wipe, and the dumps since
 
-  // A drive not scanned in full, or a file not written or not wiped.
+  // A drive not scanned in full or not read in full, or a file not written or not wiped.
   bool any_failure() const {
     for (const DriveResult& d : Drives)
-      if (d.Outcome == DriveOutcome::CutShort || d.Outcome == DriveOutcome::DriveError) return true;
+      if (d.Outcome == DriveOutcome::CutShort || d.Outcome == DriveOutcome::DriveError || !d.Unreadable.empty())
+        return true;
     for (const FileResult& f : Files)
       if (f.Outcome == FileOutcome::WrittenInPart || f.Outcome == FileOutcome::NotWritten ||
           f.Outcome == FileOutcome::WipeRefused)

@@ -33,7 +33,9 @@ std::string partial_path(const std::string& target_path) { return target_path + 
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
                      const RecoveryResult& given) {
   RecoveryResult result = given;
-  bool complete = result.Problem.empty() && result.Written >= result.Size;
+  // Sectors read as zeros make a file of the right size that is not what was deleted.
+  const int64_t unreadable = job.Unreadable.bytes();
+  bool complete = result.Problem.empty() && result.Written >= result.Size && unreadable == 0;
   if (complete) {
     result.Problem = finish_file(record, target_path);
     complete = result.Problem.empty();
@@ -44,6 +46,7 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
                               : result.Written > 0    ? FileOutcome::WrittenInPart
                                                       : FileOutcome::NotWritten;
   job.record_outcome(record, outcome, result.Written, written_path);
+  job.Outcomes.Files.back().Unreadable = unreadable;
   if (job.StopRequested) {
     out_text(job.host, job.text(kTextInterrupted) + written_path);
     return complete;
@@ -55,11 +58,16 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   std::string line = job.text(kTextError) + written_path + ": " + std::to_string(result.Written) + " of " +
                      std::to_string(result.Size) + " bytes written";
   if (!result.Problem.empty()) line += ". " + result.Problem;
+  if (unreadable > 0)
+    line += ". " + byte_count_text(unreadable) + " (" + std::to_string(unreadable) +
+            " bytes) on the drive could not be read and were written as zeros";
   out_text(job.host, line, MessageKind::Error);
   return false;
 }
 
 bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path) {
+  job.Unreadable.clear();
+  out.report_target_failure_to(&job.TargetFailure);
   std::string error;
   std::error_code ec;
   // The final name is checked first too: a file there would only stop the rename at the end.

@@ -26,7 +26,9 @@ std::string partial_path(const std::string& target_path);
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
                      const RecoveryResult& result);
 
-// Creates a recovery's output file under its partial name; when it cannot, logs " Error: Cannot create file "FULL PATH". "
+// Starts a file's recovery: clears the job's record of unreadable sectors (any met from now on make the
+// file written in part) and has a full or read-only target noted in the job's TargetFailure.
+// Creates the output file under its partial name; when it cannot, logs " Error: Cannot create file "FULL PATH". "
 // with the system's reason, records the file as not written and returns false.
 bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path);
 

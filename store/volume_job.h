@@ -38,6 +38,10 @@ struct VolumeJob {
   int64_t WorkTotal = 0;
   int64_t WorkDone = 0;
   CommandOutcomes Outcomes;
+  // What the readers could not read since the last clear (each drive's scan, each file's recovery).
+  UnreadableRanges Unreadable;
+  // The system's error number when the target of a recovery is full or read-only, 0 otherwise.
+  int TargetFailure = 0;
 
   // Records what happened to one file.
   void record_outcome(const FileInfo& record, FileOutcome outcome, int64_t written = 0, const std::string& path = {}) {
@@ -50,9 +54,12 @@ struct VolumeJob {
   std::string text(int n) const { return get_text(LanguageBase, n); }
   DriveInfo& current_drive() { return ScannedDrives.at(static_cast<size_t>(CurrentDriveIndex)); }
 
-  // A reader on a drive, reporting through the host.
-  std::unique_ptr<TBuffer> open_buffer(const DriveInfo& drive, uint32_t sectors, Access access = Access::ReadOnly) {
-    return std::make_unique<TBuffer>(std::string(1, drive.Letter), drive.Source, sectors, host, OpenDevice, access);
+  // A reader on a drive, reporting through the host; the unreadable sectors it gives go to the job's
+  // record, or to unreadable for a reader that reads ahead of what it uses.
+  std::unique_ptr<TBuffer> open_buffer(const DriveInfo& drive, uint32_t sectors, Access access = Access::ReadOnly,
+                                       UnreadableRanges* unreadable = nullptr) {
+    return std::make_unique<TBuffer>(std::string(1, drive.Letter), drive.Source, sectors, host, OpenDevice, access,
+                                     unreadable ? unreadable : &Unreadable);
   }
 
   // Lets the host handle input, at most once per 10 ms of work so that per-entry calls cost nothing.

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config zlib1g-dev python3
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   clang-14 libclang-rt-14-dev
-  dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk
+  dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk python3-fusepy
   xvfb xauth fonts-noto-core fonts-noto-cjk
   hyperfine time
   help2man librsvg2-bin desktop-file-utils man-db file imagemagick

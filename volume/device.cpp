@@ -11,6 +11,8 @@
 
 namespace vestrel {
 
+bool device_gone_error(int error) { return error == ENODEV || error == ENXIO; }
+
 size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset) {
   if (offset < 0 || offset >= volume_size) return 0;
   int64_t left = volume_size - offset;
@@ -34,7 +36,10 @@ class FileDevice : public Device {
     while (done < n) {
       ssize_t r = ::pread(fd_, static_cast<char*>(dest) + done, n - done, base_ + offset + static_cast<int64_t>(done));
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return done ? static_cast<int64_t>(done) : -1;
+      if (r < 0) {
+        error_ = errno;
+        return done ? static_cast<int64_t>(done) : -1;
+      }
       if (r == 0) break;
       done += static_cast<size_t>(r);
     }
@@ -47,17 +52,25 @@ class FileDevice : public Device {
     while (done < n) {
       ssize_t r = ::pwrite(fd_, static_cast<const char*>(data) + done, n - done, base_ + offset + static_cast<int64_t>(done));
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return -1;
+      if (r <= 0) {
+        error_ = r < 0 ? errno : EIO;
+        return -1;
+      }
       done += static_cast<size_t>(r);
     }
-    if (done && ::fsync(fd_) != 0) return -1;
+    if (done && ::fsync(fd_) != 0) {
+      error_ = errno;
+      return -1;
+    }
     return static_cast<int64_t>(done);
   }
 
   int64_t size() const override { return length_; }
+  int last_error() const override { return error_; }
 
  private:
   int fd_;
+  int error_ = 0;
   int64_t base_;
   int64_t length_;
 };
@@ -106,6 +119,7 @@ class BorrowedDevice : public Device {
   int64_t read(void* dest, size_t count, int64_t offset) override { return device_.read(dest, count, offset); }
   int64_t write(const void*, size_t, int64_t) override { return 0; }
   int64_t size() const override { return device_.size(); }
+  int last_error() const override { return device_.last_error(); }
 
  private:
   Device& device_;

@@ -21,11 +21,16 @@ enum class Access { ReadOnly, ReadWrite };
 class Device {
  public:
   virtual ~Device() = default;
-  // Bytes transferred (short or 0 past the end of the volume), -1 on an I/O error.
+  // Bytes transferred (short or 0 past the end of the volume, or at a failing part), -1 on an I/O error.
   virtual int64_t read(void* dest, size_t count, int64_t offset) = 0;
   virtual int64_t write(const void* data, size_t count, int64_t offset) = 0;
   virtual int64_t size() const = 0;
+  // The system's error number of the last transfer that failed or stopped short, 0 when none did.
+  virtual int last_error() const { return 0; }
 };
+
+// Whether a read error means the device is gone (unplugged, detached) rather than a bad sector.
+bool device_gone_error(int error);
 
 // Opens a source; on failure returns null and sets error to the system's error number.
 using DeviceOpener = std::function<std::unique_ptr<Device>(const VolumeSource&, Access, int& error)>;

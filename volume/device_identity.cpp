@@ -4,8 +4,9 @@
 #include <sys/sysmacros.h>
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
+
+#include "volume/mounts.h"
 
 namespace vestrel {
 
@@ -29,25 +30,14 @@ bool holding_device(fs::path path, dev_t& dev) {
   }
 }
 
-// The disk that a partition belongs to, by its sysfs entry; false for a whole disk.
-bool parent_disk(dev_t part, dev_t& disk) {
-  const std::string entry =
-      "/sys/dev/block/" + std::to_string(major(part)) + ":" + std::to_string(minor(part));
-  std::error_code ec;
-  if (!fs::exists(entry + "/partition", ec)) return false;
-  std::ifstream in(fs::canonical(entry, ec).parent_path() / "dev");
-  unsigned maj = 0, min = 0;
-  char colon = 0;
-  if (ec || !(in >> maj >> colon >> min) || colon != ':') return false;
-  disk = makedev(maj, min);
-  return true;
-}
-
 }  // namespace
 
 bool folder_on_source_device(const std::string& folder, const std::vector<std::string>& sources) {
   dev_t target = 0;
   if (!holding_device(folder, target)) return false;
+  // A file system that a program serves (ntfs-3g) sits on the device it was mounted from.
+  target = backing_block_device(target, read_mounts());
+  if (target == 0) return false;
   dev_t target_disk = 0;
   const bool on_partition = parent_disk(target, target_disk);
   for (const std::string& source : sources) {

@@ -15,10 +15,17 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool target_unusable_error(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }
+
+bool OutputFile::fail(int code, std::string& error) {
+  error = std::strerror(code);
+  if (target_failure_ && target_unusable_error(code)) *target_failure_ = code;
+  return false;
+}
+
 bool OutputFile::create(const std::string& path, std::string& error) {
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd_ < 0) error = std::strerror(errno);
-  return fd_ >= 0;
+  return fd_ >= 0 || fail(errno, error);
 }
 
 bool OutputFile::write(const void* data, size_t count, std::string& error) {
@@ -26,10 +33,7 @@ bool OutputFile::write(const void* data, size_t count, std::string& error) {
   while (count > 0) {
     ssize_t n = ::write(fd_, p, count);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = std::strerror(n < 0 ? errno : EIO);
-      return false;
-    }
+    if (n <= 0) return fail(n < 0 ? errno : EIO, error);
     p += n;
     count -= static_cast<size_t>(n);
   }
@@ -39,11 +43,7 @@ bool OutputFile::write(const void* data, size_t count, std::string& error) {
 bool OutputFile::close(std::string& error) {
   int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  return fd < 0 || ::close(fd) == 0 || fail(errno, error);
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to, std::string& error) {

@@ -20,9 +20,15 @@ class OutputFile : public ByteSink {
   bool write(const void* data, size_t count, std::string& error) override;
   // Flushes and closes; false with the system's message when the data could not be stored.
   bool close(std::string& error);
+  // Where to put the system's error number when a failure says the target takes no more files
+  // (full or read-only), so that the caller can stop instead of trying the next file.
+  void report_target_failure_to(int* failure) { target_failure_ = failure; }
 
  private:
+  bool fail(int code, std::string& error);
+
   int fd_ = -1;
+  int* target_failure_ = nullptr;
 };
 
 // Renames from to to unless something already has the name to: false with the reason in error.
@@ -31,6 +37,10 @@ bool rename_no_replace(const std::string& from, const std::string& to, std::stri
 // Sets a file's modification and access time to a clock reading given as seconds since 1970-01-01
 // 00:00, read as UTC or, when local_time, as the system's local time; false when it cannot.
 bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time);
+
+// Whether a write failure means the target file system takes no more files (full, over quota,
+// read-only) rather than a problem of one file.
+bool target_unusable_error(int error);
 
 // Writes data as the whole content of path, replacing a file there (the user chose that path):
 // false with the system's message in error.

@@ -1,6 +1,7 @@
 #include "volume/rda_buffering.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "base/little_endian.h"
@@ -26,8 +27,13 @@ bool exfat_geometry(const uint8_t* bs, int64_t& spc, int64_t& total_clusters) {
 }  // namespace
 
 TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t buffer_sectors, Host& host,
-                 const DeviceOpener& opener, Access access)
-    : Drive(drive), BufferBytes(buffer_sectors * kSectorBytes), Buffer(BufferBytes), host_(host), access_(access) {
+                 const DeviceOpener& opener, Access access, UnreadableRanges* unreadable)
+    : Drive(drive),
+      BufferBytes(buffer_sectors * kSectorBytes),
+      Buffer(BufferBytes),
+      host_(host),
+      access_(access),
+      unreadable_(unreadable ? *unreadable : own_unreadable_) {
   device_ = opener(source, access, open_error_);
   if (ReadSectors(1, 0) <= 0) {
     out_text(host_, " Unable to read drive. Administrator rights may be required.", MessageKind::Error, true);
@@ -51,14 +57,43 @@ int64_t TBuffer::ReadSectors(uint16_t count, int64_t start_sector) {
     out_text(host_, "Open disk error - " + std::to_string(open_error_), MessageKind::Error, true);
     return 0;
   }
+  if (unreadable_.DeviceGone) return 0;
   size_t bytes = std::min<size_t>(size_t{count} * kSectorBytes, Buffer.size());
   if (bytes == 0) return 0;
   return device_->read(Buffer.data(), bytes, start_sector * kSectorBytes);
 }
 
 int64_t TBuffer::WriteSectors(uint16_t count, const void* data, int64_t start_sector) {
-  if (!device_ || access_ != Access::ReadWrite) return 0;
+  if (!device_ || access_ != Access::ReadWrite || unreadable_.DeviceGone) return 0;
+  if (unreadable_.overlaps(start_sector * kSectorBytes, int64_t{count} * kSectorBytes)) return -1;
   return device_->write(data, size_t{count} * kSectorBytes, start_sector * kSectorBytes);
+}
+
+int64_t TBuffer::RetrySectors(int64_t from, int64_t wanted) {
+  for (int64_t at = from / kSectorBytes * kSectorBytes; at < wanted; at += kSectorBytes) {
+    const auto n = static_cast<size_t>(std::min<int64_t>(kSectorBytes, wanted - at));
+    const int64_t position = StartSector * kSectorBytes + at;
+    const int64_t r = device_->read(Buffer.data() + at, n, position);
+    if (r == static_cast<int64_t>(n)) continue;
+    if (r < 0 && device_gone_error(device_->last_error())) {
+      NoteDeviceGone(device_->last_error());
+      return 0;
+    }
+    std::memset(Buffer.data() + at, 0, n);
+    window_unreadable_.push_back({position, static_cast<int64_t>(n)});
+  }
+  return wanted;
+}
+
+void TBuffer::NoteDeviceGone(int error) {
+  if (unreadable_.DeviceGone) return;
+  unreadable_.DeviceGone = error;
+  std::string letter = Drive;
+  for (char& c : letter) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  out_text(host_, "Drive " + letter + ": no longer answers (" + std::strerror(error) +
+                      "): it was removed or switched off. Nothing more is read from it; connect it again and "
+                      "start a new scan.",
+           MessageKind::Error, true);
 }
 
 void TBuffer::LogInvalid(const char* label, int64_t value, int64_t offset) {
@@ -104,7 +139,17 @@ int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
       LogInvalid("End Sector invalid", EndSector, offset);
       EndSector = 0;
     }
+    window_unreadable_.clear();
     int64_t got = ReadSectors(static_cast<uint16_t>(SectorCount & 0xFFFF), StartSector);
+    // Past the device's end nothing is missing that a retry could bring back.
+    const auto wanted = static_cast<int64_t>(
+        clamp_transfer(DeviceBytes(), static_cast<size_t>(SectorCount & 0xFFFF) * kSectorBytes, StartSector * kSectorBytes));
+    if (got < wanted && device_ && !unreadable_.DeviceGone) {
+      if (got < 0 && device_gone_error(device_->last_error()))
+        NoteDeviceGone(device_->last_error());
+      else
+        got = RetrySectors(std::max<int64_t>(got, 0), wanted);
+    }
     BufferBytes = got < 0 ? 0 : static_cast<uint32_t>(got);
     if (BufferBytes == 0) return 0;
     pos = offset % kSectorBytes;
@@ -119,6 +164,10 @@ int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
   uint32_t n = std::min(count, avail);
   std::memcpy(dest, Buffer.data() + pos, n);
   std::memset(dest + n, 0, count - n);
+  // Only the unreadable sectors a caller was given count: the window reaches past what it asked for.
+  const int64_t from = StartSector * kSectorBytes + pos;
+  for (const ByteRange& r : window_unreadable_)
+    if (r.Offset < from + n && from < r.Offset + r.Length) unreadable_.add(r.Offset, r.Length);
   return count;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/host.h"
 #include "volume/device.h"
+#include "volume/unreadable_ranges.h"
 
 namespace vestrel {
 
@@ -14,15 +15,19 @@ constexpr int kSectorBytes = 512;
 
 class TBuffer {
  public:
-  // Opens the volume and reads sector 0 once; check InitError before use.
+  // Opens the volume and reads sector 0 once; check InitError before use. Sectors that cannot be read
+  // are recorded in unreadable (the reader's own record when null).
   TBuffer(const std::string& drive, const VolumeSource& source, uint32_t buffer_sectors, Host& host,
-          const DeviceOpener& opener, Access access = Access::ReadOnly);
+          const DeviceOpener& opener, Access access = Access::ReadOnly, UnreadableRanges* unreadable = nullptr);
 
   // Reads count sectors at start_sector into Buffer: bytes read, 0 if the volume is not open, -1 on a read error.
   int64_t ReadSectors(uint16_t count, int64_t start_sector);
-  // Writes count sectors from data: bytes written, 0 if the volume is not open for writing, -1 on a write error.
+  // Writes count sectors from data: bytes written, 0 if the volume is not open for writing, -1 on a write
+  // error or when a sector written was recorded unreadable (its other bytes are unknown).
   int64_t WriteSectors(uint16_t count, const void* data, int64_t start_sector);
-  // Copies count bytes of the volume at offset into dest through the window: count, or 0 when nothing could be read.
+  // Copies count bytes of the volume at offset into dest through the window: count, or 0 when nothing could
+  // be read. A fill that fails is retried sector by sector; sectors that still fail read as zeros and,
+  // once a read is given any of their bytes, are recorded. Once the device is gone every read gives 0.
   int64_t ReadBytes(uint32_t count, void* dest, int64_t offset);
   // What the device really holds, whatever the boot sector claims: no volume data lies past it.
   int64_t DeviceBytes() const { return device_ ? device_->size() : 0; }
@@ -39,12 +44,17 @@ class TBuffer {
 
  private:
   int64_t ReadWindow(uint32_t count, uint8_t* dest, int64_t offset);
+  int64_t RetrySectors(int64_t from, int64_t wanted);
+  void NoteDeviceGone(int error);
   void LogInvalid(const char* label, int64_t value, int64_t offset);
 
   Host& host_;
   std::unique_ptr<Device> device_;
   int open_error_ = 0;
   Access access_;
+  UnreadableRanges own_unreadable_;
+  UnreadableRanges& unreadable_;           // the sectors read as zeros that callers were given
+  std::vector<ByteRange> window_unreadable_;  // the sectors of the window read as zeros
 };
 
 }  // namespace vestrel

@@ -7,6 +7,7 @@
 #endif
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,23 @@ fs::path temp_root() {
 }
 
 }  // namespace
+
+int64_t FailingDevice::read(void* dest, size_t count, int64_t offset) {
+  ++Reads;
+  error_ = 0;
+  if (Gone) error_ = ENODEV;
+  for (const ByteRange& b : bad_)
+    if (offset < b.Offset + b.Length && b.Offset < offset + static_cast<int64_t>(count)) error_ = EIO;
+  return error_ ? -1 : inner_->read(dest, count, offset);
+}
+
+DeviceOpener failing_opener(std::vector<ByteRange> bad) {
+  return [bad](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
+    auto inner = open_file_device(source, access, error);
+    if (!inner) return nullptr;
+    return std::make_unique<FailingDevice>(std::move(inner), bad);
+  };
+}
 
 std::string temp_dir() {
   static int counter = 0;

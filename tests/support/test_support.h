@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/host.h"
+#include "volume/device.h"
+#include "volume/unreadable_ranges.h"
 
 namespace vestrel::test {
 
@@ -52,6 +54,27 @@ class RecordingHost : public Host {
   int Pumps = 0;
   std::function<void()> OnPump;
 };
+
+// A device over an image file whose reads fail, as a failing disk's do, when they touch a bad range:
+// the whole transfer fails with EIO. Once Gone is set every read fails with ENODEV.
+class FailingDevice : public Device {
+ public:
+  FailingDevice(std::unique_ptr<Device> inner, std::vector<ByteRange> bad) : inner_(std::move(inner)), bad_(std::move(bad)) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override;
+  int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
+  int64_t size() const override { return inner_->size(); }
+  int last_error() const override { return error_; }
+  bool Gone = false;
+  int Reads = 0;  // read calls, failed ones too
+
+ private:
+  std::unique_ptr<Device> inner_;
+  std::vector<ByteRange> bad_;
+  int error_ = 0;
+};
+
+// Opens every source as an image file whose bad ranges (bytes of that source) fail to read.
+DeviceOpener failing_opener(std::vector<ByteRange> bad);
 
 // A writable copy of tests/fixtures/<name>.img.gz in a fresh temporary folder; fails the test if missing.
 std::string fixture_copy(const std::string& name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "tests/support/test_support.h"
@@ -111,7 +112,7 @@ TEST(TBuffer, WindowStopsAtVolumeEnd) {
   EXPECT_EQ(out[0], vol.at(0));
 }
 
-TEST(TBuffer, FailedFillMakesEveryLaterReadReturnZero) {
+TEST(TBuffer, FillPastTheDeviceEndMakesEveryLaterReadReturnZero) {
   test::RecordingHost host;
   MemVolume vol(16, 1000);  // the size field claims more than the device holds
   TBuffer buf("c", {}, 4, host, vol.opener());
@@ -147,6 +148,98 @@ TEST(TBuffer, WritesNeedAWritableReader) {
   EXPECT_EQ(rw.WriteSectors(1, sector.data(), 3), 512);
   EXPECT_EQ(vol.at(3 * 512), 0xAB);
   EXPECT_EQ(rw.WriteSectors(1, sector.data(), 16), 0);  // past the volume: nothing written
+}
+
+
+// A volume whose sectors 5 and 6 and 40 fail to read; every device read is counted.
+struct BadVolume : MemVolume {
+  test::FailingDevice* device = nullptr;
+  BadVolume() : MemVolume(64, 64) {}
+  DeviceOpener failing() {
+    return [this](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
+      auto d = std::make_unique<test::FailingDevice>(opener()(source, access, error),
+                                                     std::vector<ByteRange>{{5 * 512, 1024}, {40 * 512, 512}});
+      device = d.get();
+      return d;
+    };
+  }
+};
+
+TEST(TBuffer, FailedFillIsRetriedSectorBySectorAndTheBadSectorsReadAsZeros) {
+  test::RecordingHost host;
+  BadVolume vol;
+  UnreadableRanges unreadable;
+  TBuffer buf("c", {}, 16, host, vol.failing(), Access::ReadOnly, &unreadable);
+  std::vector<uint8_t> out(12 * 512, 0xEE);
+  ASSERT_EQ(buf.ReadBytes(static_cast<uint32_t>(out.size()), out.data(), 512), int64_t(out.size()));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int64_t at = 512 + static_cast<int64_t>(i);
+    ASSERT_EQ(out[i], at >= 5 * 512 && at < 7 * 512 ? 0 : vol.at(at)) << at;
+  }
+  EXPECT_EQ(unreadable.ranges(), (std::vector<ByteRange>{{5 * 512, 1024}}));
+  // The same sectors met again are not counted twice, and the reader goes on serving other windows.
+  ASSERT_EQ(buf.ReadBytes(600, out.data(), 4 * 512 + 100), 600);
+  uint8_t far[4];
+  ASSERT_EQ(buf.ReadBytes(4, far, 41 * 512), 4);
+  EXPECT_EQ(far[0], vol.at(41 * 512));
+  ASSERT_EQ(buf.ReadBytes(4, far, 40 * 512 + 8), 4);
+  EXPECT_EQ(far[0], 0);
+  EXPECT_EQ(unreadable.bytes(), 3 * 512);
+  EXPECT_EQ(unreadable.ranges().size(), 2u);
+  EXPECT_TRUE(host.Messages.empty());
+  // A sector whose bytes are unknown is never written back.
+  TBuffer rw("c", {}, 16, host, vol.failing(), Access::ReadWrite, &unreadable);
+  std::vector<uint8_t> sector(512, 0xAB);
+  EXPECT_EQ(rw.WriteSectors(1, sector.data(), 6), -1);
+  EXPECT_NE(vol.at(6 * 512), 0xAB);
+  EXPECT_EQ(rw.WriteSectors(1, sector.data(), 7), 512);
+}
+
+TEST(TBuffer, DeviceThatDisappearsEndsEveryReadWithOneMessage) {
+  test::RecordingHost host;
+  BadVolume vol;
+  UnreadableRanges unreadable;
+  TBuffer buf("e", {}, 4, host, vol.failing(), Access::ReadOnly, &unreadable);
+  uint8_t out[8];
+  ASSERT_EQ(buf.ReadBytes(8, out, 0), 8);
+  vol.device->Gone = true;
+  const int reads = vol.device->Reads;
+  EXPECT_EQ(buf.ReadBytes(8, out, 20 * 512), 0);
+  EXPECT_EQ(buf.ReadBytes(8, out, 30 * 512), 0);
+  EXPECT_EQ(vol.device->Reads, reads + 1);  // the failed fill only: no retry, nothing after it
+  EXPECT_EQ(unreadable.DeviceGone, ENODEV);
+  EXPECT_TRUE(unreadable.empty());
+  ASSERT_EQ(host.Messages.size(), 1u);
+  EXPECT_NE(host.Messages[0].Text.find("Drive E: no longer answers"), std::string::npos) << host.Messages[0].Text;
+}
+
+TEST(UnreadableRangesTest, MergesWhatTouchesAndCountsEachByteOnce) {
+  struct Case {
+    std::vector<ByteRange> added;
+    std::vector<ByteRange> kept;
+  };
+  const Case cases[] = {
+      {{{0, 512}, {512, 512}}, {{0, 1024}}},                      // touching
+      {{{1024, 512}, {0, 512}}, {{0, 512}, {1024, 512}}},         // apart, out of order
+      {{{0, 1024}, {512, 1024}, {512, 100}}, {{0, 1536}}},        // overlapping and repeated
+      {{{0, 512}, {2048, 512}, {256, 2048}}, {{0, 2560}}},        // one range bridging two
+  };
+  for (const Case& c : cases) {
+    UnreadableRanges r;
+    int64_t total = 0;
+    for (const ByteRange& b : c.added) r.add(b.Offset, b.Length);
+    for (const ByteRange& b : c.kept) total += b.Length;
+    EXPECT_EQ(r.ranges(), c.kept);
+    EXPECT_EQ(r.bytes(), total);
+  }
+  UnreadableRanges r;
+  r.add(1024, 512);
+  EXPECT_TRUE(r.overlaps(1500, 100));
+  EXPECT_TRUE(r.overlaps(0, 1025));
+  EXPECT_FALSE(r.overlaps(1536, 512));
+  EXPECT_FALSE(r.overlaps(0, 1024));
+  EXPECT_EQ(byte_count_text(24 * 1024), "24 KiB");
+  EXPECT_EQ(byte_count_text(1536 * 1024), "1.5 MiB");
 }
 
 }  // namespace

@@ -1,0 +1,200 @@
+// The drive list, scan, undelete, wipe and dumps on real block devices: fixture images on loop devices.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "engine/commands.h"
+#include "engine/drive_list.h"
+#include "tests/disks/disk_guards.h"
+#include "tests/engine/engine_session.h"
+
+namespace vestrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> files_below(const std::string& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(folder, ec)) out.push_back(e.path().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A session over the system's block devices, with only the drives on one device ticked.
+struct DeviceSession {
+  RecordingHost host;
+  AppState st{host};
+  explicit DeviceSession(const std::string& device) {
+    st.LanguageBase = kEnglishBase;
+    st.ListSystemDevices = true;
+    draw_drives(st);
+    for (DriveInfo& d : st.Drives) d.Selected = on(d, device) ? 1 : 0;
+  }
+  static bool on(const DriveInfo& d, const std::string& device) { return d.Source.Path.rfind(device, 0) == 0; }
+  std::vector<const DriveInfo*> drives_on(const std::string& device) const {
+    std::vector<const DriveInfo*> out;
+    for (const DriveInfo& d : st.Drives)
+      if (on(d, device)) out.push_back(&d);
+    return out;
+  }
+  FileInfo* find(const std::string& name) {
+    for (FileInfo& f : st.Files)
+      if (f.Name == name) return &f;
+    return nullptr;
+  }
+  // Undeletes every found file into a fresh folder; how many came back byte for byte.
+  int undelete_and_check(const std::string& image) {
+    for (FileInfo& f : st.Files) f.Checked = 1;
+    st.TargetFolder = temp_dir();
+    st.KeepFolders = true;
+    start_undelete(st);
+    // By content: FAT lists a deleted short name without its first letter.
+    int exact = 0;
+    for (const TruthRow& row : recoverable_truth(image)) {
+      bool found = false;
+      for (const FileResult& r : st.Outcomes.Files)
+        found = found || (r.Outcome == FileOutcome::WrittenInFull && sha256_hex(read_file(r.Path)) == row.Sha256);
+      if (found) ++exact;
+      else ADD_FAILURE() << row.Name << " not recovered";
+    }
+    return exact;
+  }
+};
+
+TEST(LoopDevices, FatAndNtfsOnADeviceAreListedScannedRecoveredAndDumpedWithoutAWrite) {
+  for (const char* image : {"fat16", "ntfs"}) {
+    SCOPED_TRACE(image);
+    const std::string file = fixture_copy(image);
+    LoopDevice loop(file);
+    ATTACH_OR_SKIP(loop);
+    const int64_t writes = loop.writes();
+    DeviceSession s(loop.Path);
+    const auto drives = s.drives_on(loop.Path);
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0]->FileSystem, std::string(image) == "ntfs" ? "NTFS" : "FAT");
+    start_scan(s.st);
+    EXPECT_FALSE(s.st.Outcomes.any_failure());
+    EXPECT_EQ(s.undelete_and_check(image), static_cast<int>(recoverable_truth(image).size()));
+    EXPECT_FALSE(s.st.Outcomes.any_failure());
+
+    const std::string dumps = temp_dir();
+    s.st.AdminMode = true;
+    s.host.SavePaths = {dumps + "/sector0.bin"};
+    dump_first_sector(s.st);
+    const std::vector<uint8_t> whole = read_file(file);
+    EXPECT_EQ(read_file(dumps + "/sector0.bin"), std::vector<uint8_t>(whole.begin(), whole.begin() + 512));
+    if (std::string(image) == "ntfs") {
+      s.host.SavePaths = {dumps + "/record.bin"};
+      for (FileInfo& f : s.st.Files) f.Checked = &f == &s.st.Files.front() ? 1 : 0;
+      dump_mft(s.st);
+      EXPECT_EQ(fs::file_size(dumps + "/record.bin"), 1024u);
+    }
+    EXPECT_EQ(loop.writes(), writes);
+  }
+}
+
+TEST(LoopDevices, AWholeDiskIsListedByItsPartitionsOnce) {
+  for (const char* image : {"disk-mbr", "disk-gpt"}) {
+    const std::string file = fixture_copy(image);
+    Session from_file({file});  // the drives our partition-table reading gives for the image file
+    std::multiset<std::pair<std::string, int64_t>> expected;
+    for (const DriveInfo& d : from_file.state.Drives) expected.insert({d.FileSystem, d.TotalBytes});
+    ASSERT_GE(expected.size(), 2u);
+    for (const char* options : {"", "-P"}) {
+      SCOPED_TRACE(std::string(image) + " " + options);
+      LoopDevice loop(file, options);
+      ATTACH_OR_SKIP(loop);
+      const std::string name = loop.Path.substr(5);
+      if (!std::string(options).empty() && !fs::exists("/sys/block/" + name + "/" + name + "p1")) {
+        std::cout << "The kernel lists no partitions of " << loop.Path << " here; only our own reading is tested.\n";
+        continue;
+      }
+      DeviceSession s(loop.Path);
+      // A bare disk gives its drives through our own reading; where the kernel lists the partitions,
+      // they are the drives and the disk is not listed beside them.
+      std::multiset<std::pair<std::string, int64_t>> listed;
+      for (const DriveInfo* d : s.drives_on(loop.Path)) {
+        listed.insert({d->FileSystem, d->TotalBytes});
+        EXPECT_EQ(d->Source.Path == loop.Path, std::string(options).empty()) << d->Hint;
+      }
+      EXPECT_EQ(listed, expected);
+      start_scan(s.st);
+      EXPECT_FALSE(s.st.Outcomes.any_failure());
+      EXPECT_FALSE(s.st.Files.empty());
+    }
+  }
+}
+
+TEST(LoopDevices, AReadOnlyDeviceIsScannedAndRecoveredButNotWiped) {
+  const std::string file = fixture_copy("fat16");
+  const std::vector<uint8_t> before = read_file(file);
+  LoopDevice loop(file, "-r");
+  ATTACH_OR_SKIP(loop);
+  const int64_t writes = loop.writes();
+  DeviceSession s(loop.Path);
+  start_scan(s.st);
+  EXPECT_EQ(s.undelete_and_check("fat16"), static_cast<int>(recoverable_truth("fat16").size()));
+
+  for (FileInfo& f : s.st.Files) f.Checked = 1;
+  s.host.Answer = true;
+  start_wipe(s.st);
+  EXPECT_EQ(s.st.WipedCount, 0);
+  ASSERT_FALSE(s.st.Outcomes.Files.empty());
+  for (const FileResult& r : s.st.Outcomes.Files) EXPECT_EQ(r.Outcome, FileOutcome::WipeRefused);
+  ASSERT_EQ(s.host.Messages.size(), 1u);
+  EXPECT_NE(s.host.Messages[0].Text.find(loop.Path + " is read-only"), std::string::npos)
+      << s.host.Messages[0].Text;
+  EXPECT_EQ(loop.writes(), writes);
+  EXPECT_EQ(read_file(file), before);
+}
+
+// ntfs-3g serves the mounted volume: its cached copy would undo or be damaged by a wipe under it, and
+// a recovery into it writes onto the device the files come from.
+TEST(LoopDevices, AMountedNtfsDeviceAsksBeforeRecoveringOntoItAndRefusesAWipe) {
+  const std::string file = fixture_copy("ntfs");
+  LoopDevice loop(file);
+  ATTACH_OR_SKIP(loop);
+  DeviceSession s(loop.Path);
+  start_scan(s.st);
+  FileInfo* victim = s.find("one-cluster.bin");
+  ASSERT_NE(victim, nullptr);
+
+  const std::string folder = temp_dir();
+  NtfsMount mount(loop.Path, folder);
+  ASSERT_TRUE(mount.Mounted) << "ntfs-3g could not mount " << loop.Path;
+  const std::vector<std::string> before = files_below(folder);
+  for (FileInfo& f : s.st.Files) f.Checked = 1;
+  s.st.TargetFolder = folder + "/docs";
+  s.st.KeepFolders = false;
+  s.host.Answer = false;
+  start_undelete(s.st);
+  ASSERT_EQ(s.host.Questions.size(), 1u);
+  EXPECT_NE(s.host.Questions[0].find("lies on a device that the ticked files are recovered from"), std::string::npos);
+  EXPECT_EQ(files_below(folder), before);
+
+  for (FileInfo& f : s.st.Files) f.Checked = &f == victim ? 1 : 0;
+  s.host.Answer = true;
+  const int64_t writes = loop.writes();
+  start_wipe(s.st);
+  EXPECT_EQ(s.st.WipedCount, 0);
+  ASSERT_FALSE(s.host.Messages.empty());
+  EXPECT_NE(s.host.Messages.back().Text.find(loop.Path + " is mounted at " + folder + "."), std::string::npos)
+      << s.host.Messages.back().Text;
+  EXPECT_NE(s.host.Messages.back().Text.find("Unmount it first"), std::string::npos);
+  EXPECT_EQ(loop.writes(), writes);
+
+  mount.unmount();
+  start_scan(s.st);
+  victim = s.find("one-cluster.bin");
+  ASSERT_NE(victim, nullptr);  // still there: nothing was wiped
+  for (FileInfo& f : s.st.Files) f.Checked = &f == victim ? 1 : 0;
+  start_wipe(s.st);
+  EXPECT_EQ(s.st.WipedCount, 1);
+  start_scan(s.st);
+  EXPECT_EQ(s.find("one-cluster.bin"), nullptr);
+}
+
+}  // namespace
+}  // namespace vestrel::test

@@ -1,0 +1,65 @@
+// Scans and undeletes of fixtures whose source fails to read chosen ranges, as a failing disk does.
+#include <gtest/gtest.h>
+
+#include "tests/disks/bad_ranges.h"
+#include "tests/engine/engine_session.h"
+
+namespace vestrel::test {
+namespace {
+
+class UnreadableSectors : public ::testing::TestWithParam<BadRangeCase> {};
+
+TEST_P(UnreadableSectors, ScanAndUndeleteGoOnAndTellWhatWasMissing) {
+  const BadRangeCase& c = GetParam();
+  const std::string image = fixture_copy(c.image);
+  const BadRanges bad = place_bad_ranges(c, image);
+  ASSERT_FALSE(bad.DataName.empty());
+
+  Session s({image});
+  s.state.OpenDevice = failing_opener({bad.Structure, bad.Data});
+  s.scan();
+  // The scan met the failing structure, and only it: the file data is not read by a scan.
+  ASSERT_EQ(s.state.Outcomes.Drives.size(), 1u);
+  const std::vector<ByteRange> met = s.state.Outcomes.Drives[0].Unreadable;
+  ASSERT_EQ(met.size(), 1u);
+  EXPECT_TRUE(met[0].Offset >= bad.Structure.Offset &&
+              met[0].Offset + met[0].Length <= bad.Structure.Offset + bad.Structure.Length);
+  EXPECT_TRUE(s.state.Outcomes.any_failure());
+  EXPECT_TRUE(s.host.logged(" C:\\ 1 unreadable range, " + byte_count_text(met[0].Length) +
+                            ": what lay there is missing from the list; the rest was scanned"));
+
+  for (FileInfo& f : s.state.Files) f.Checked = 1;
+  s.state.TargetFolder = temp_dir();
+  s.state.KeepFolders = true;
+  start_undelete(s.state);
+
+  // Each deleted file of the truth by its content: written in full, but for the one whose sector fails
+  // (written in part, that sector zeros, and still ticked) and those only the failing structure listed.
+  for (const TruthRow& row : recoverable_truth(c.image)) {
+    SCOPED_TRACE(row.Path + row.Name);
+    const bool lost = std::find(c.lost.begin(), c.lost.end(), row.Name) != c.lost.end();
+    int in_full = 0, in_part = 0;
+    for (const FileResult& r : s.state.Outcomes.Files) {
+      const std::vector<uint8_t> content = read_file(r.Path);
+      if (r.Outcome == FileOutcome::WrittenInFull && sha256_hex(content) == row.Sha256) ++in_full;
+      if (r.Outcome == FileOutcome::WrittenInPart && r.Unreadable == 512 && content == bad.DataExpected) ++in_part;
+    }
+    if (row.Name == bad.DataName) {
+      EXPECT_EQ(in_part, 1);
+      EXPECT_EQ(in_full, 0);
+    } else {
+      EXPECT_EQ(in_full, lost ? 0 : 1);
+    }
+  }
+  size_t ticked = 0;
+  for (const FileInfo& f : s.state.Files) ticked += f.Checked;
+  size_t not_in_full = 0;
+  for (const FileResult& r : s.state.Outcomes.Files) not_in_full += r.Outcome != FileOutcome::WrittenInFull;
+  EXPECT_EQ(ticked, not_in_full);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, UnreadableSectors, ::testing::ValuesIn(bad_range_cases()),
+                         [](const ::testing::TestParamInfo<BadRangeCase>& info) { return std::string(info.param.image); });
+
+}  // namespace
+}  // namespace vestrel::test

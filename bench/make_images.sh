@@ -55,7 +55,7 @@ fi
 if [[ ! -f "$dir/exfat.img" ]]; then
   say "exfat.img (a few minutes)"
   truncate -s 2G "$dir/exfat.img.part"
-  mkfs.exfat -L bench "$dir/exfat.img.part" >/dev/null
+  mkfs.exfat -c 4096 -L bench "$dir/exfat.img.part" >/dev/null  # 4 KiB clusters, as on the FAT32 image
   loop="$(losetup -f --show "$dir/exfat.img.part")"
   mkdir -p "$mnt"
   mount.exfat-fuse "$loop" "$mnt" >/dev/null

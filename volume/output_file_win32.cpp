@@ -21,18 +21,16 @@ int open_binary(const std::string& path, int flags) {
   return ::_wopen(wide_path(path).c_str(), flags | _O_WRONLY | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 }
 
-bool write_all(int fd, const void* data, size_t count, std::string& error) {
+// 0, or the error number of the write that failed.
+int write_all(int fd, const void* data, size_t count) {
   const char* p = static_cast<const char*>(data);
   while (count > 0) {
     const int n = ::_write(fd, p, static_cast<unsigned>(std::min<size_t>(count, 1u << 30)));
-    if (n <= 0) {
-      error = std::strerror(n < 0 ? errno : EIO);
-      return false;
-    }
+    if (n <= 0) return n < 0 ? errno : EIO;
     p += n;
     count -= static_cast<size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -41,22 +39,28 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
-bool OutputFile::create(const std::string& path, std::string& error) {
-  fd_ = open_binary(path, _O_CREAT | _O_EXCL);
-  if (fd_ < 0) error = std::strerror(errno);
-  return fd_ >= 0;
+bool target_unusable_error(int error) { return error == ENOSPC || error == EROFS; }
+
+bool OutputFile::fail(int code, std::string& error) {
+  error = std::strerror(code);
+  if (target_failure_ && target_unusable_error(code)) *target_failure_ = code;
+  return false;
 }
 
-bool OutputFile::write(const void* data, size_t count, std::string& error) { return write_all(fd_, data, count, error); }
+bool OutputFile::create(const std::string& path, std::string& error) {
+  fd_ = open_binary(path, _O_CREAT | _O_EXCL);
+  return fd_ >= 0 || fail(errno, error);
+}
+
+bool OutputFile::write(const void* data, size_t count, std::string& error) {
+  const int code = write_all(fd_, data, count);
+  return code == 0 || fail(code, error);
+}
 
 bool OutputFile::close(std::string& error) {
   const int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::_close(fd) != 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  return true;
+  return fd < 0 || ::_close(fd) == 0 || fail(errno, error);
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to, std::string& error) {
@@ -92,12 +96,10 @@ bool replace_file(const std::string& path, const void* data, size_t count, std::
     error = std::strerror(errno);
     return false;
   }
-  bool ok = write_all(fd, data, count, error);
-  if (::_close(fd) != 0 && ok) {
-    error = std::strerror(errno);
-    ok = false;
-  }
-  return ok;
+  int code = write_all(fd, data, count);
+  if (::_close(fd) != 0 && code == 0) code = errno;
+  if (code != 0) error = std::strerror(code);
+  return code == 0;
 }
 
 }  // namespace vestrel

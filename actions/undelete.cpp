@@ -32,9 +32,14 @@ bool target_on_source_device(const ActionState& state) {
   return folder_on_source_device(state.TargetFolder, sources);
 }
 
-// Why the run cannot go on after a file: the target takes no more files or the source drive is gone.
+// Why the run cannot go on after the file at position from: the target takes no more files or the source
+// drive is gone; the ticked files from there on are counted only then.
 // The line says what to do; empty while the run can go on.
-std::string run_ending_problem(const ActionState& state, size_t files_left) {
+std::string run_ending_problem(const ActionState& state, size_t from) {
+  if (state.TargetFailure == 0 && state.Unreadable.DeviceGone == 0) return {};
+  const auto files_left = std::count_if(state.SelectedFiles.begin() + static_cast<std::ptrdiff_t>(from),
+                                        state.SelectedFiles.end(),
+                                        [&](int32_t n) { return state.Files[static_cast<size_t>(n)].Checked == 1; });
   const std::string left = std::to_string(files_left) + (files_left == 1 ? " ticked file is" : " ticked files are");
   if (state.TargetFailure != 0)
     return state.text(kTextError) + "The target folder \"" + state.TargetFolder + "\" takes no more files (" +
@@ -103,9 +108,7 @@ void run_undelete(ActionState& state) {
       state.TargetFailure = 0;
       // A file not written in full stays ticked, so that it can be tried again once its cause is gone.
       if (undelete_file(state, record, state.KeepFolders) > 0) record.Checked = 0;
-      const auto left = std::count_if(state.SelectedFiles.begin() + static_cast<std::ptrdiff_t>(i), state.SelectedFiles.end(),
-                                      [&](int32_t n) { return state.Files[static_cast<size_t>(n)].Checked == 1; });
-      const std::string problem = run_ending_problem(state, static_cast<size_t>(left));
+      const std::string problem = run_ending_problem(state, i);
       if (!problem.empty()) {
         out_text(state.host, problem, MessageKind::Error, true);
         break;

@@ -12,7 +12,7 @@ namespace vestrel {
 namespace {
 
 const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile, WipeFatFile};
-const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, nullptr, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
 const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, nullptr, RecoverExfatFile, CopyExfatFile, WipeExfatFile};
 
 }  // namespace

@@ -39,12 +39,12 @@ TEST(CliDeepScan, ScanListsAndUndeleteWritesTheFormattedVolumesFolders) {
 }
 
 TEST(CliDeepScan, AFileSystemWithoutOneKeepsItsListAndSaysSo) {
-  const std::string image = fixture_copy("ntfs");
+  const std::string image = fixture_copy("exfat");
   CliResult plain = run_cli({"scan", "--quiet", "--format", "csv", image});
   CliResult deep = run_cli({"scan", "--deep", "--format", "csv", image});
   ASSERT_EQ(deep.ExitCode, 0) << deep.Err;
   EXPECT_EQ(deep.Out, plain.Out);
-  EXPECT_NE(deep.Err.find("Deep scan C:\\: not available for NTFS volumes"), std::string::npos) << deep.Err;
+  EXPECT_NE(deep.Err.find("Deep scan C:\\: not available for exFAT volumes"), std::string::npos) << deep.Err;
 }
 
 }  // namespace

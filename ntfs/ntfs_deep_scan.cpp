@@ -240,8 +240,8 @@ int NtfsDeepScan::Run() {
     carried = free && run_count > overlap ? overlap : 0;
     run_first += int64_t(run_count - carried);
     run_count = carried;
-    job_.pump();
     job_.host.set_progress_position(std::min<int64_t>(100, int64_t(std::nearbyint(double(read) / free_bytes * 100))));
+    job_.pump();
   }
   if (unreadable_ > 0)
     out_text(job_.host, job_.text(kTextError) + std::to_string(unreadable_) +

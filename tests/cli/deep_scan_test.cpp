@@ -38,7 +38,7 @@ TEST(CliDeepScan, ScanListsAndUndeleteWritesTheFormattedVolumesFolders) {
   EXPECT_EQ(written, 1);
 }
 
-TEST(CliDeepScan, NtfsAndExfatVolumesHaveOneToo) {
+TEST(CliDeepScan, NtfsAndExfatVolumesHaveOneTooAndWipeWhatItFinds) {
   const struct {
     const char* image;
     size_t found;
@@ -52,6 +52,12 @@ TEST(CliDeepScan, NtfsAndExfatVolumesHaveOneToo) {
               std::string::npos)
         << deep.Err;
     EXPECT_EQ(parse_csv(deep.Out).size(), c.found + 1);
+    // A found file is wiped where it was found (the old table said its record was in use), and gone.
+    CliResult wipe = run_cli({"wipe", "--deep", "--yes", "--name", "ideas.txt", image});
+    ASSERT_EQ(wipe.ExitCode, 0) << wipe.Err;
+    CliResult again = run_cli({"scan", "--deep", "--quiet", "--format", "csv", image});
+    EXPECT_EQ(parse_csv(again.Out).size(), c.found);
+    EXPECT_EQ(again.Out.find("ideas.txt"), std::string::npos);
   }
 }
 

@@ -2,9 +2,9 @@
 // exfat-fuse (fls lists them as orphans), and deleted folders the normal walk already read.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <fstream>
-#include <thread>
+#include <set>
 
 #include "exfat/exfat_unit.h"
 #include "tests/exfat/exfat_test_volume.h"
@@ -88,12 +88,7 @@ TEST(ExfatDeepScan, StopEndsTheReadOfFreeSpace) {
   ExfatRun run;
   run.mount(fixture_copy("exfat-formatted"));
   ASSERT_EQ(ScanExfatVolume(run.st), 1);
-  // Stopped once a piece of some size was read; pumps come at most every 10 ms, so the pieces are slowed.
-  run.host.OnPump = [&] {
-    if (run.host.ProgressPosition > 0) run.st.StopRequested = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  };
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop_once_progress_moves(run.host, run.st.StopRequested);
   ASSERT_EQ(DeepScanExfatVolume(run.st), 1);
   EXPECT_GT(run.host.ProgressPosition, 0);
   EXPECT_LT(run.host.ProgressPosition, 100);

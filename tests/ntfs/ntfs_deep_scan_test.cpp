@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <cstring>
 #include <fstream>
 
@@ -145,12 +143,7 @@ TEST(NtfsDeepScan, ARecordTheTableStillHoldsIsNotListedAgain) {
 TEST(NtfsDeepScan, StopEndsTheReadOfFreeSpaceAndKeepsWhatWasFound) {
   NtfsRun run(fixture_copy("ntfs-formatted"));
   ASSERT_EQ(run.scan(), 1);
-  // Stopped once a piece of some size was read; pumps come at most every 10 ms, so the pieces are slowed.
-  run.host.OnPump = [&] {
-    if (run.host.ProgressPosition > 0) run.st.StopRequested = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  };
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop_once_progress_moves(run.host, run.st.StopRequested);
   ASSERT_EQ(DeepScanNtfsVolume(run.st), 1);
   EXPECT_GT(run.host.ProgressPosition, 0);
   EXPECT_LT(run.host.ProgressPosition, 50);

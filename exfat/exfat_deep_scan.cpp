@@ -116,22 +116,15 @@ void ExfatDeepScan::Examine(const uint8_t* data, size_t size, uint32_t first) {
 // else a folder named for the cluster under the lost-files folder.
 int32_t ExfatDeepScan::FolderOf(uint32_t cluster, int depth) {
   if (auto known = placed_.find(cluster); known != placed_.end()) return known->second;
-  uint32_t start = cluster;
-  if (!folders_.contains(cluster)) {
-    auto span = spans_.upper_bound(cluster);
-    if (span != spans_.begin() && cluster < std::prev(span)->first + std::prev(span)->second)
-      start = std::prev(span)->first;
-  }
-  const auto named = folders_.find(start);
+  const auto named = folders_.find(cluster);
+  auto span = spans_.upper_bound(cluster);
   int32_t id = 0;
-  if (named == folders_.end() || depth > kMaxParentDepth || !placing_.insert(start).second) {
+  if (named == folders_.end() && span != spans_.begin() && cluster < std::prev(span)->first + std::prev(span)->second)
+    id = FolderOf(std::prev(span)->first, depth + 1);
+  else if (named == folders_.end() || depth > kMaxParentDepth || !placing_.insert(cluster).second)
     id = lost_->LostFolder(cluster);
-  } else if (auto own = placed_.find(start); start != cluster && own != placed_.end()) {
-    id = own->second;
-  } else {
-    id = lost_->Add(named->second.name, FolderOf(named->second.cluster, depth + 1), int32_t(start));
-    placed_[start] = id;
-  }
+  else
+    id = lost_->Add(named->second.name, FolderOf(named->second.cluster, depth + 1), int32_t(cluster));
   placed_[cluster] = id;
   return id;
 }

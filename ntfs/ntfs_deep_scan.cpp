@@ -103,19 +103,18 @@ bool NtfsDeepScan::LoadBitmap() {
 // By the cluster bitmap, read a piece at a time as the walk moves on; clusters it cannot tell count as used.
 bool NtfsDeepScan::Free(int64_t c) {
   const Attr data{bitmap_attr_.data(), static_cast<uint32_t>(bitmap_attr_.size())};
-  const int64_t span = int64_t{8} * int64_t(kBitmapPieceBytes);
+  const uint64_t cluster = volume_.geometry().ClusterBytes;
+  // Whole clusters of a non-resident bitmap, so that a piece begins at a cluster of it.
+  const uint64_t piece = data.resident() ? kBitmapPieceBytes : std::max(kBitmapPieceBytes, cluster);
+  const int64_t span = int64_t(8 * piece);
   if (bitmap_start_ < 0 || c < bitmap_start_ || c >= bitmap_start_ + span) {
     bitmap_start_ = c - c % span;
-    bitmap_.assign(kBitmapPieceBytes, 0xFF);
+    bitmap_.assign(piece, 0xFF);
     const uint64_t from = uint64_t(bitmap_start_ / 8);
-    if (data.resident()) {
-      if (from < data.value_length())
-        std::memcpy(bitmap_.data(), data.value() + from, std::min<uint64_t>(kBitmapPieceBytes, data.value_length() - from));
-    } else {
-      const uint64_t cluster = volume_.geometry().ClusterBytes;
-      bitmap_.resize(std::max<uint64_t>(kBitmapPieceBytes, cluster));
-      volume_.ReadAttributeClusters(data, bitmap_.size() / cluster, bitmap_.data(), int64_t(from / cluster));
-    }
+    if (!data.resident())
+      volume_.ReadAttributeClusters(data, piece / cluster, bitmap_.data(), int64_t(from / cluster));
+    else if (from < data.value_length())
+      std::memcpy(bitmap_.data(), data.value() + from, std::min<uint64_t>(piece, data.value_length() - from));
   }
   return !IsBitSet(bitmap_, uint64_t(c - bitmap_start_));
 }

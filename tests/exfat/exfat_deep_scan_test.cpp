@@ -84,6 +84,29 @@ TEST(ExfatDeepScan, SetsTheNormalScanListedAreNotListedAgain) {
   }
 }
 
+// A folder kept in one piece whose second cluster no set names, and two folders whose sets lie in each
+// other's clusters.
+TEST(ExfatDeepScan, PlacesTheLaterClustersOfAFolderInOnePieceAndBreaksCycles) {
+  MemoryExfat v(200);
+  using Set = MemoryExfat::Set;
+  v.put_set({10}, 0, Set{u"outer", 2 * 512, 20, true, true});
+  v.put_set({20}, 0, Set{u"in first cluster.txt", 700, 50});
+  v.put_set({21}, 0, Set{u"in second cluster.txt", 700, 60});
+  v.put_set({30}, 0, Set{u"b", 512, 31, true, true});
+  v.put_set({30}, 3, Set{u"in a.txt", 300, 70});
+  v.put_set({31}, 0, Set{u"a", 512, 30, true, true});
+  v.put_set({31}, 3, Set{u"in b.txt", 300, 71});
+  ExfatRun run;
+  run.mount("memory.img", v.bytes);
+  ASSERT_EQ(ScanExfatVolume(run.st), 1);
+  ASSERT_EQ(DeepScanExfatVolume(run.st), 1);
+  ASSERT_EQ(run.st.Files.size(), 4u);
+  EXPECT_EQ(run.find("in first cluster.txt")->Path, "C:\\Lost files\\10\\outer\\");
+  EXPECT_EQ(run.find("in second cluster.txt")->Path, "C:\\Lost files\\10\\outer\\");
+  for (const char* name : {"in a.txt", "in b.txt"})
+    EXPECT_EQ(run.find(name)->Path.rfind("C:\\Lost files\\", 0), 0u) << run.find(name)->Path;
+}
+
 TEST(ExfatDeepScan, StopEndsTheReadOfFreeSpace) {
   ExfatRun run;
   run.mount(fixture_copy("exfat-formatted"));

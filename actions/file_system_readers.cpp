@@ -12,8 +12,8 @@ namespace vestrel {
 namespace {
 
 const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile, WipeFatFile};
-const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, nullptr, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
-const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, nullptr, RecoverExfatFile, CopyExfatFile, WipeExfatFile};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
+const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile, CopyExfatFile, WipeExfatFile};
 
 }  // namespace
 

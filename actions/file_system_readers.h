@@ -15,7 +15,6 @@ struct FileSystemReader {
   // Scans the drive at the job's current drive index: above 0 when the volume was walked (also when stopped).
   int (*Scan)(VolumeJob& job);
   // Lists what free space still holds that no walk reaches, after Scan: above 0 when the volume was read.
-  // Null where the file system has no deep scan yet.
   int (*DeepScan)(VolumeJob& job);
   // Writes the record's content to target_path, a new file: 1 when written in full.
   int (*Recover)(VolumeJob& job, FileInfo& record, const std::string& target_path);

@@ -101,10 +101,6 @@ int scan_dispatch(AppState& state) {
 void deep_scan(AppState& state, const FileSystemReader& reader) {
   const DriveInfo& drive = state.current_drive();
   const std::string line = state.text(kTextDeepScan) + " " + drive_root(drive.Letter);
-  if (!reader.DeepScan) {
-    out_text(state.host, line + ": not available for " + drive.FileSystem + " volumes; the normal scan's list stands.");
-    return;
-  }
   out_text(state.host, line + " ...");
   const size_t before = state.Files.size();
   if (reader.DeepScan(state) <= 0) {

@@ -1,8 +1,25 @@
 #include "exfat/exfat_record_set.h"
 
 #include "base/ansi_text.h"
+#include "exfat/exfat_layout.h"
 
 namespace vestrel {
+
+FileInfo ExfatFileRecord(VolumeJob& job, ExfatVolume& vol, const ExfatEntrySet& set, const std::string& name) {
+  const DriveInfo& drive = job.current_drive();
+  FileInfo r;
+  r.DriveIndex = job.CurrentDriveIndex;
+  r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
+  r.DriveLetter = drive.Letter;
+  r.RecordNo = static_cast<int32_t>(job.Files.size());
+  r.FirstCluster = set.FirstCluster;
+  r.Size = static_cast<int64_t>(set.DataLength);
+  r.Status = static_cast<int8_t>(ExfatQuality(vol, set, LayoutOf(vol, set)));
+  r.Created = set.Created;
+  r.Modified = set.Modified;
+  r.Name = cut_text(name);
+  return r;
+}
 
 bool LocateExfatSet(ExfatVolume& vol, const FileInfo& record, ExfatRecordSet& out) {
   const uint64_t cluster_bytes = vol.ClusterBytes();

@@ -5,6 +5,7 @@
 
 #include "exfat/exfat_entries.h"
 #include "exfat/exfat_layout.h"
+#include "exfat/exfat_record_set.h"
 #include "exfat/exfat_unit.h"
 #include "exfat/exfat_volume.h"
 #include "base/ansi_text.h"
@@ -155,17 +156,7 @@ void ExfatScan::Progress() {
 }
 
 void ExfatScan::AddRecord(const DirWalk& w, const ExfatEntrySet& set, const std::string& name, uint64_t index) {
-  FileInfo r;
-  r.DriveIndex = job_.CurrentDriveIndex;
-  r.FileSystem = cut_text(drive_.FileSystem, kMaxFileSystem);
-  r.DriveLetter = drive_.Letter;
-  r.RecordNo = static_cast<int32_t>(job_.Files.size());
-  r.FirstCluster = set.FirstCluster;
-  r.Size = static_cast<int64_t>(set.DataLength);
-  r.Status = static_cast<int8_t>(ExfatQuality(vol_, set, LayoutOf(vol_, set)));
-  r.Created = set.Created;
-  r.Modified = set.Modified;
-  r.Name = cut_text(name);
+  FileInfo r = ExfatFileRecord(job_, vol_, set, name);
   r.Path = cut_text(BuildFolderPath(w.folder_id));
   r.ParentRecord = static_cast<uint32_t>(w.folder_id);
   r.EntryCluster = w.clusters[index / entries_per_cluster_];

@@ -10,6 +10,9 @@ namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume was opened and walked (also when stopped), else 0.
 int ScanExfatVolume(VolumeJob& job);
+// Reads the free clusters of the drive at the current drive index for entry sets that no walk reaches and
+// lists their files: 1 when the volume was read (also when stopped), else 0.
+int DeepScanExfatVolume(VolumeJob& job);
 // Copies the record's content into out, up to its size or until out is full; writes nothing else.
 RecoveryResult CopyExfatFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
 // Writes the record's content to target_path, a new file: 1 when written in full, else 0.

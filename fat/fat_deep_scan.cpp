@@ -22,7 +22,6 @@ namespace {
 
 // Free space is read in pieces of this size, whatever the cluster size.
 constexpr uint64_t kPieceBytes = 4u << 20;
-constexpr int kMaxPathFolders = 20;
 // Parents are followed this far up; a longer chain of found folders goes under the lost-files folder.
 constexpr int kMaxParentDepth = 256;
 
@@ -42,7 +41,7 @@ bool IsDotEntry(const uint8_t* e, const char* name11) {
 
 class FatDeepScan {
  public:
-  explicit FatDeepScan(VolumeJob& job) : job_(job), vol_(job, job.current_drive()) {}
+  explicit FatDeepScan(VolumeJob& job) : job_(job), vol_(job, job.current_drive()), folders_(job.current_drive()) {}
   int Run();
 
  private:
@@ -64,13 +63,11 @@ class FatDeepScan {
   bool ReadFreePiece(uint32_t first, uint32_t count);
   void ExamineCluster(uint32_t cluster, const uint8_t* data);
   int32_t FolderOf(uint32_t cluster, int depth = 0);
-  int32_t LostFolder();
-  int32_t AddFolder(const std::string& name, int32_t parent_id, int32_t cluster);
-  std::string FolderPath(int32_t id);
   void AddRecord(const Found& f);
 
   VolumeJob& job_;
   FatVolume vol_;
+  FoundFolders folders_;
   std::unique_ptr<TBuffer> fat_reader_;
   std::vector<uint8_t> piece_;
   std::set<std::tuple<int64_t, int64_t, DateTime>> listed_;  // first cluster, size, modified of the normal scan's records
@@ -79,9 +76,6 @@ class FatDeepScan {
   std::unordered_map<uint32_t, std::vector<FolderName>> names_;  // folder cluster -> names entries give it
   std::unordered_map<uint32_t, int32_t> folder_ids_;            // folder cluster -> folder id, once placed
   std::unordered_set<uint32_t> placing_;
-  std::unordered_map<int32_t, size_t> folder_index_;
-  int32_t next_id_ = int32_t(kRootFolderId) + 1;
-  int32_t lost_id_ = -1;
   uint64_t unreadable_ = 0;
 };
 
@@ -190,11 +184,8 @@ int FatDeepScan::Run() {
   piece_.resize(size_t(per_piece * vol_.ClusterBytes()));
   vol_.CurrentBuffer = job_.open_buffer(drive, uint32_t(piece_.size() / kSectorBytes));
 
-  for (size_t i = 0; i < drive.Folders.size(); ++i) {
-    folder_index_.emplace(drive.Folders[i].Id, i);
-    next_id_ = std::max(next_id_, drive.Folders[i].Id + 1);
-    if (drive.Folders[i].FolderCluster != 0) folder_ids_.emplace(uint32_t(drive.Folders[i].FolderCluster), drive.Folders[i].Id);
-  }
+  for (const FolderInfo& f : drive.Folders)
+    if (f.FolderCluster != 0) folder_ids_.emplace(uint32_t(f.FolderCluster), f.Id);
   for (size_t i = size_t(drive.FirstRecord); i < job_.Files.size(); ++i)
     listed_.insert({job_.Files[i].FirstCluster, job_.Files[i].Size, job_.Files[i].Modified});
 
@@ -242,45 +233,12 @@ int32_t FatDeepScan::FolderOf(uint32_t cluster, int depth) {
   }
   int32_t parent = FolderOf(up->second, depth + 1);
   if (parent < 0 || name.empty()) {
-    parent = LostFolder();
+    parent = folders_.Lost();
     if (name.empty()) name = std::to_string(cluster);
   }
-  const int32_t id = AddFolder(name, parent, int32_t(cluster));
+  const int32_t id = folders_.Add(name, parent, int32_t(cluster));
   folder_ids_[cluster] = id;
   return id;
-}
-
-int32_t FatDeepScan::LostFolder() {
-  if (lost_id_ < 0) lost_id_ = AddFolder(kLostFilesName, int32_t(kRootFolderId), 0);
-  return lost_id_;
-}
-
-int32_t FatDeepScan::AddFolder(const std::string& name, int32_t parent_id, int32_t cluster) {
-  DriveInfo& drive = vol_.drive();
-  FolderInfo f;
-  f.Id = next_id_++;
-  f.DriveLetter = drive.Letter;
-  f.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
-  f.FolderCluster = cluster;
-  f.Name = cut_text(name);
-  f.ParentId = parent_id;
-  f.Deleted = 1;
-  folder_index_.emplace(f.Id, drive.Folders.size());
-  append_folder(drive.Folders, std::move(f));
-  return next_id_ - 1;
-}
-
-// "C:\A\B\"; only the innermost 20 folders of a deeper path are kept.
-std::string FatDeepScan::FolderPath(int32_t id) {
-  const DriveInfo& drive = vol_.drive();
-  std::string path;
-  for (int level = 0; level < kMaxPathFolders && id != int32_t(kRootFolderId); ++level) {
-    auto at = folder_index_.find(id);
-    if (at == folder_index_.end()) break;
-    path = drive.Folders[at->second].Name + "\\" + path;
-    id = drive.Folders[at->second].ParentId;
-  }
-  return std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":\\" + path;
 }
 
 void FatDeepScan::AddRecord(const Found& f) {
@@ -288,8 +246,7 @@ void FatDeepScan::AddRecord(const Found& f) {
   // A cluster without "." is not the first of its folder: which folder it continued is not known.
   if (folder < 0) {
     auto known = folder_ids_.find(f.cluster);
-    folder = known != folder_ids_.end() ? known->second
-                                        : AddFolder(std::to_string(f.cluster), LostFolder(), 0);
+    folder = known != folder_ids_.end() ? known->second : folders_.LostFolder(f.cluster);
     folder_ids_[f.cluster] = folder;
   }
   const DriveInfo& drive = vol_.drive();
@@ -305,7 +262,7 @@ void FatDeepScan::AddRecord(const Found& f) {
   r.Modified = DecodeFatDateTime(EntryModifiedDate(e), EntryModifiedTime(e));
   r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e));
   r.Name = cut_text(f.name);
-  r.Path = cut_text(FolderPath(folder));
+  r.Path = cut_text(folders_.Path(folder));
   r.ParentRecord = static_cast<uint32_t>(folder);
   r.EntryCluster = f.cluster;
   r.EntryOffset = static_cast<int32_t>(f.offset);

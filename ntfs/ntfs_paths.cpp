@@ -28,6 +28,7 @@ RecordName ChooseName(const std::vector<uint8_t>& record) {
     if (space < best) {
       best = space;
       chosen.Parent = le32(v);
+      chosen.ParentSequence = le16(v + 6);
       chosen.Units = v + 66;
       chosen.Length = length;
       chosen.Found = true;

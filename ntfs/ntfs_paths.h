@@ -17,6 +17,7 @@ struct RecordName {
   uint8_t Length = 0;
   bool Found = false;
   uint32_t Parent = kRootFolderId;
+  uint16_t ParentSequence = 0;
 };
 RecordName ChooseName(const std::vector<uint8_t>& record);
 

@@ -10,6 +10,7 @@
 #include "store/volume_job.h"
 #include "base/utf8_path.h"
 #include "ntfs/lznt1.h"
+#include "ntfs/ntfs_deep_scan.h"
 #include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/ntfs_unit.h"
@@ -159,17 +160,19 @@ RecoveryResult CopyNtfsData(VolumeJob& job, const FileInfo& record, ByteSink& ou
   NtfsRecovery recovery(job, volume, out, target_path, record.Size);
   DataExtents extents;
   std::vector<uint8_t> file_record;
+  bool in_table = true;
   if (!volume.Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)))) {
     recovery.fail("The volume cannot be read");
   } else if (!volume.LoadMFT()) {
     out_text(job.host, "Cannot load MFT", MessageKind::Error, true);
     recovery.fail("The volume's master file table cannot be loaded");
-  } else if (!volume.ReadFileRecord(record.RecordNo, file_record)) {
+  } else if (!ReadListedRecord(volume, record, file_record, in_table)) {
     recovery.fail("Its file record " + std::to_string(record.RecordNo) + " cannot be read");
   } else {
     // The file record's cluster holds other records: only what its data meets counts against it.
     job.Unreadable.clear();
-    extents = CollectDataExtents(volume, record.RecordNo, file_record);
+    extents = in_table ? CollectDataExtents(volume, record.RecordNo, file_record)
+                       : FoundRecordExtents(file_record, volume.geometry().ClusterBytes);
     if (extents.empty())
       recovery.fail("Its file record " + std::to_string(record.RecordNo) + " holds no data attribute");
     else if (extents.first().resident())

@@ -16,13 +16,6 @@ namespace {
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kHours1601To1970 = 3234576;
 
-// A name of nothing but blanks and control characters is not listed.
-bool blank(const std::string& name) {
-  for (unsigned char ch : name)
-    if (ch > ' ') return false;
-  return true;
-}
-
 // The name of a file whose names were moved to extension records that are still its own.
 RecordName ExtensionName(NtfsVolume& volume, int64_t number, const std::vector<uint8_t>& record,
                          std::vector<uint8_t>& extension) {
@@ -76,16 +69,7 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
     f.Name = cut_text(name);
     f.EntryCluster = entry_cluster;
     f.EntryOffset = entry_offset;
-    const DataExtents extents = CollectDataExtents(volume, i, record);
-    f.Status = RecordStatus(volume, extents);
-    f.Size = extents.empty() ? 0 : extents.first().resident() ? extents.first().value_length()
-                                                               : extents.first().data_size();
-    Attr info = FindAttribute(record, kAttrStandardInformation);
-    if (info && info.resident() && info.value_length() >= 24) {
-      f.Created = FileTimeToDateTime(static_cast<int64_t>(le64(info.value())));
-      f.ContentModified = FileTimeToDateTime(static_cast<int64_t>(le64(info.value() + 8)));
-      f.Modified = FileTimeToDateTime(static_cast<int64_t>(le64(info.value() + 16)));
-    }
+    SetRecordData(volume, record, CollectDataExtents(volume, i, record), f);
     append_file(job.Files, std::move(f));
     if (i % 100 == 0) {
       host.set_file_count_text(prefix + std::to_string(job.Files.size()));
@@ -96,6 +80,12 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
 }
 
 }  // namespace
+
+bool blank(const std::string& name) {
+  for (unsigned char ch : name)
+    if (ch > ' ') return false;
+  return true;
+}
 
 int64_t FileTimeToUnix(int64_t t) { return (t - kHours1601To1970 * 3600 * kTicksPerSecond) / kTicksPerSecond; }
 
@@ -108,6 +98,18 @@ int8_t StatusPercent(uint64_t free, uint64_t used) {
   const uint64_t twice_rest = 2 * (100 * free % total);
   if (twice_rest > total || (twice_rest == total && q % 2 == 1)) ++q;
   return static_cast<int8_t>(q);
+}
+
+void SetRecordData(NtfsVolume& volume, const std::vector<uint8_t>& record, const DataExtents& extents, FileInfo& f) {
+  f.Status = RecordStatus(volume, extents);
+  f.Size = extents.empty() ? 0 : extents.first().resident() ? extents.first().value_length()
+                                                             : extents.first().data_size();
+  Attr info = FindAttribute(record, kAttrStandardInformation);
+  if (info && info.resident() && info.value_length() >= 24) {
+    f.Created = FileTimeToDateTime(static_cast<int64_t>(le64(info.value())));
+    f.ContentModified = FileTimeToDateTime(static_cast<int64_t>(le64(info.value() + 8)));
+    f.Modified = FileTimeToDateTime(static_cast<int64_t>(le64(info.value() + 16)));
+  }
 }
 
 int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents) {

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the NTFS deleted-file scan that tests reach directly.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ntfs/ntfs_extents.h"
@@ -20,5 +21,11 @@ int8_t StatusPercent(uint64_t free, uint64_t used);
 // The status of a deleted file from its data extents: 100 resident, -3 encrypted, else the share of its
 // clusters still free; -1 when it has no unnamed data attribute to recover from.
 int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents);
+
+// A name of nothing but blanks and control characters is not listed.
+bool blank(const std::string& name);
+
+// The status, size and times of a deleted file from its record and data extents.
+void SetRecordData(NtfsVolume& volume, const std::vector<uint8_t>& record, const DataExtents& extents, FileInfo& f);
 
 }  // namespace vestrel

@@ -67,6 +67,15 @@ bool ApplyFixups(uint8_t* record, size_t size) {
   return true;
 }
 
+bool ApplyCheckedFixups(uint8_t* record, size_t size) {
+  const uint32_t usa = le16(record + 4);
+  const uint32_t count = le16(record + 6);
+  if (size % 512 != 0 || count != size / 512 + 1 || usa + 2u * count > size) return false;
+  for (uint32_t i = 0; i + 1 < count; ++i)
+    if (le16(record + 512 * i + 510) != le16(record + usa)) return false;
+  return ApplyFixups(record, size);
+}
+
 Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip) {
   if (size < 24) return {};
   size_t at = le16(record + 20);
@@ -80,6 +89,19 @@ Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip) 
     if (position >= skip && t == type && p[9] == 0) return Attr{p, len};
     at += len;
   }
+}
+
+bool AttributesParse(const uint8_t* record, size_t size) {
+  if (size < 24) return false;
+  for (size_t at = le16(record + 20); at + 4 <= size;) {
+    const uint8_t* p = record + at;
+    if (le32(p) == 0xFFFFFFFF) return true;
+    if (at + 8 > size) return false;
+    const uint32_t len = le32(p + 4);
+    if (len == 0 || len % 8 != 0 || len > size - at || !attribute_fits(p, len)) return false;
+    at += len;
+  }
+  return false;
 }
 
 uint64_t DataSize(const Attr& a) {

@@ -39,6 +39,10 @@ bool ParseGeometry(const uint8_t* boot_sector, NtfsGeometry& g);
 // array does not fit the record.
 bool ApplyFixups(uint8_t* record, size_t size);
 
+// ApplyFixups for bytes that may not be a record at all: false (record untouched) unless the array
+// covers every 512 bytes of the record and each of them ends with the update sequence number.
+bool ApplyCheckedFixups(uint8_t* record, size_t size);
+
 // One attribute inside a record buffer; only built by FindAttribute, which checks its fields.
 struct Attr {
   const uint8_t* p = nullptr;
@@ -70,6 +74,9 @@ Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip =
 inline Attr FindAttribute(const std::vector<uint8_t>& record, uint32_t type, int skip = 0) {
   return FindAttribute(record.data(), record.size(), type, skip);
 }
+
+// Every attribute from the first on fits the record and its fields, up to an end marker.
+bool AttributesParse(const uint8_t* record, size_t size);
 
 // The data size; the value length of a resident attribute.
 uint64_t DataSize(const Attr& a);

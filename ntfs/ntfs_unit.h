@@ -11,6 +11,9 @@ namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume could be opened, else 0.
 int ScanNtfsVolume(VolumeJob& job);
+// Reads the free clusters outside the master file table of the drive at the current drive index for file
+// records of files no longer in it, and lists them: 1 when the volume was read (also when stopped), else 0.
+int DeepScanNtfsVolume(VolumeJob& job);
 // Copies the record's content into out, up to its size or until out is full; writes nothing else.
 RecoveryResult CopyNtfsFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
 // Writes the record's content to target_path, a new file.

@@ -12,9 +12,14 @@ namespace vestrel {
 
 namespace {
 
-// The record at that place is still the free file record the scan listed.
-bool still_the_deleted_record(const std::vector<uint8_t>& bytes, const FileInfo& record) {
-  if (std::memcmp(bytes.data(), "FILE", 4) != 0 || (RecordFlags(bytes.data()) & kRecordInUse)) return false;
+// The record at that place is still the free file record the scan listed. One that a deep scan found in
+// free space may still say it is in use: its table is gone, and the cluster holding it is free.
+bool still_the_deleted_record(NtfsVolume& volume, const std::vector<uint8_t>& bytes, const FileInfo& record) {
+  if (std::memcmp(bytes.data(), "FILE", 4) != 0) return false;
+  bool used = true;
+  if ((RecordFlags(bytes.data()) & kRecordInUse) &&
+      (!volume.LoadMFT() || !volume.TestCluster(record.EntryCluster, used) || used))
+    return false;
   // Headers with the update-sequence array at 48 or later carry their own record number at 44.
   return le16(bytes.data() + 4) < 48 || le32(bytes.data() + 44) == static_cast<uint32_t>(record.RecordNo);
 }
@@ -36,7 +41,7 @@ int wipe_ntfs_record(VolumeJob& job, FileInfo& record) {
                       offset + g.RecordSize <= g.ClusterCount * g.ClusterBytes;
   std::vector<uint8_t> bytes(g.RecordSize, 0);
   if (inside) volume.reader().ReadBytes(g.RecordSize, bytes.data(), offset);
-  if (!inside || !still_the_deleted_record(bytes, record)) {
+  if (!inside || !still_the_deleted_record(volume, bytes, record)) {
     out_text(job.host, " Not wiped: " + record.Name + " (its file record has changed since the scan)", MessageKind::Error);
     return 0;
   }

@@ -319,6 +319,25 @@ format_content() {
     put deleted /trash/ "gone before the format.bin" 7000 bin
 }
 
+ntfs_format_content() {
+    # Beside format_content: names outside ASCII, a file kept in its record, and a folder deleted before
+    # the format whose record is freed with its file's.
+    mkd live "/Фото 名前/"
+    put live "/Фото 名前/" "снимок ünïcødé 😀.jpg" 40000 jpg
+    put live "/Work documents/" "small note.txt" 180 text
+    put deleted "/Work documents/" "deleted note.txt" 150 text
+}
+
+exfat_format_content() {
+    # Beside format_content: names outside ASCII, and a folder of more entries than one cluster holds.
+    local i
+    mkd live "/Фото 名前/"
+    put live "/Фото 名前/" "снимок ünïcødé 😀.jpg" 40000 jpg
+    for i in $(seq -w 1 40); do
+        put live "/Фото 名前/" "picture number $i with a long name.txt" $((200 + 10#$i * 30)) text
+    done
+}
+
 orphans_content() {
     # A deleted folder of more entries than its first cluster holds: the walk reads only that
     # cluster (the chain is gone), so the entries in the others are orphans, a subfolder among them.
@@ -391,11 +410,36 @@ build_fat_formatted() { # name size-KiB fat-bits sectors-per-cluster
     "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
     delete_marked
     "${mkfs[@]}" "$IMG" >/dev/null
+    finish_formatted
+}
+
+finish_formatted() {
     fls -rdp "$IMG" >"$OUT/$NAME.fls.txt"
     fsstat "$IMG" >"$OUT/$NAME.fsstat.txt"
     gzip -9 -n -c "$IMG" >"$OUT/$NAME.img.gz"
     printf '  %s: %s raw, %s gz\n' "$NAME.img.gz" "$(stat -c %s "$IMG")" "$(stat -c %s "$OUT/$NAME.img.gz")"
     rm -f "$IMG"
+}
+
+# The same for NTFS: written with ntfs-3g, then mkntfs -Q. The new master file table lies where the
+# old one began and holds 27 records; the old one's user records (64 on) lie past it, in free clusters.
+build_ntfs_formatted() { # name size-MiB cluster-bytes
+    wanted "$1" || return 0
+    begin "$1"
+    FS=ntfs CL=$3 FAT_BITS=
+    local mkfs=(mkntfs -F -Q -s 512 -c "$CL" -L VESTREL "$IMG")
+    truncate -s "${2}M" "$IMG"
+    "${mkfs[@]}" >/dev/null 2>&1
+    mount_ntfs
+    format_content
+    ntfs_format_content
+    unmount_ntfs
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    mount_ntfs
+    delete_marked
+    unmount_ntfs
+    "${mkfs[@]}" >/dev/null 2>&1
+    finish_formatted
 }
 
 build_ntfs() { # name size-MiB cluster-bytes content
@@ -432,6 +476,26 @@ build_ntfs() { # name size-MiB cluster-bytes content
         unmount_ntfs
     fi
     finish
+}
+
+# The same for exFAT: written with exfat-fuse, then mkfs.exfat (a quick format) with the same geometry.
+build_exfat_formatted() { # name size-MiB cluster-bytes
+    wanted "$1" || return 0
+    begin "$1"
+    FS=exfat CL=$3 FAT_BITS=
+    local mkfs=(mkfs.exfat -c "$CL" -L VESTREL "$IMG")
+    truncate -s "${2}M" "$IMG"
+    "${mkfs[@]}" >/dev/null
+    mount_exfat
+    format_content
+    exfat_format_content
+    unmount_exfat
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    mount_exfat
+    delete_marked
+    unmount_exfat
+    "${mkfs[@]}" >/dev/null
+    finish_formatted
 }
 
 build_exfat() { # name size-MiB cluster-bytes [boundary-bytes]
@@ -506,6 +570,8 @@ build_ntfs ntfs-attrlist 16 512 attrlist_content
 build_fat fat16-orphans 8192 16 2 orphans_content
 build_fat_formatted fat32-formatted 34816 32 1
 build_fat_formatted fat16-formatted 8192 16 2
+build_ntfs_formatted ntfs-formatted 16 4096
+build_exfat_formatted exfat-formatted 8 4096
 build_fat demo-fat32 34816 32 1 demo_content
 build_fat preview-fat16 8192 16 2 preview_content
 build_ntfs demo-ntfs 8 4096 demo_content

@@ -38,13 +38,27 @@ TEST(CliDeepScan, ScanListsAndUndeleteWritesTheFormattedVolumesFolders) {
   EXPECT_EQ(written, 1);
 }
 
-TEST(CliDeepScan, AFileSystemWithoutOneKeepsItsListAndSaysSo) {
-  const std::string image = fixture_copy("ntfs");
-  CliResult plain = run_cli({"scan", "--quiet", "--format", "csv", image});
-  CliResult deep = run_cli({"scan", "--deep", "--format", "csv", image});
-  ASSERT_EQ(deep.ExitCode, 0) << deep.Err;
-  EXPECT_EQ(deep.Out, plain.Out);
-  EXPECT_NE(deep.Err.find("Deep scan C:\\: not available for NTFS volumes"), std::string::npos) << deep.Err;
+TEST(CliDeepScan, NtfsAndExfatVolumesHaveOneTooAndWipeWhatItFinds) {
+  const struct {
+    const char* image;
+    size_t found;
+  } cases[] = {{"ntfs-formatted", 12}, {"exfat-formatted", 48}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string image = fixture_copy(c.image);
+    CliResult deep = run_cli({"scan", "--deep", "--format", "csv", image});
+    ASSERT_EQ(deep.ExitCode, 0) << deep.Err;
+    EXPECT_NE(deep.Err.find("Deep scan C:\\: " + std::to_string(c.found) + " more files found in free space."),
+              std::string::npos)
+        << deep.Err;
+    EXPECT_EQ(parse_csv(deep.Out).size(), c.found + 1);
+    // A found file is wiped where it was found (the old table said its record was in use), and gone.
+    CliResult wipe = run_cli({"wipe", "--deep", "--yes", "--name", "ideas.txt", image});
+    ASSERT_EQ(wipe.ExitCode, 0) << wipe.Err;
+    CliResult again = run_cli({"scan", "--deep", "--quiet", "--format", "csv", image});
+    EXPECT_EQ(parse_csv(again.Out).size(), c.found);
+    EXPECT_EQ(again.Out.find("ideas.txt"), std::string::npos);
+  }
 }
 
 }  // namespace

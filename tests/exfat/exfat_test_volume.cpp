@@ -116,6 +116,15 @@ void MemoryExfat::put_set(const std::vector<uint32_t>& folder, uint32_t index, c
       }
     }
   }
+  // The set checksum, over the entries with their in-use bits set.
+  uint16_t sum = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t at = index + k;
+    const uint8_t* e = cluster(folder.at(at / per_cluster)) + at % per_cluster * 32;
+    for (uint32_t i = 0; i < 32; ++i)
+      if (k != 0 || (i != 2 && i != 3)) sum = uint16_t(((sum & 1) ? 0x8000 : 0) + (sum >> 1) + (i == 0 ? (e[0] | 0x80) : e[i]));
+  }
+  put_le16(cluster(folder.at(index / per_cluster)) + index % per_cluster * 32 + 2, sum);
 }
 
 }  // namespace vestrel::test

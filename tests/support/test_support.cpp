@@ -7,12 +7,14 @@
 #endif
 
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vestrel::test {
 
@@ -204,6 +206,14 @@ std::vector<std::pair<std::string, std::string>> fls_listing(const std::string& 
     lines.emplace_back(colon == std::string::npos ? line : line.substr(start + 1, colon - start - 1), line);
   }
   return lines;
+}
+
+void stop_once_progress_moves(RecordingHost& host, std::atomic<bool>& stop) {
+  host.OnPump = [&host, &stop] {
+    if (host.ProgressPosition > 0) stop = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 }  // namespace vestrel::test

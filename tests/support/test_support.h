@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the test programs: a host that records every call, and the fixture images.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -54,6 +55,10 @@ class RecordingHost : public Host {
   int Pumps = 0;
   std::function<void()> OnPump;
 };
+
+// Sets stop at the first pump after the progress has moved past 0. Each pump is slowed past the job's
+// 10 ms throttle, and so is the start, so that every pump of the run reaches the host.
+void stop_once_progress_moves(RecordingHost& host, std::atomic<bool>& stop);
 
 // A device over an image file whose reads fail, as a failing disk's do, when they touch a bad range:
 // the whole transfer fails with EIO. Once Gone is set every read fails with ENODEV.

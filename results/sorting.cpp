@@ -1,9 +1,11 @@
 #include "results/sorting.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "results/results_state.h"
@@ -101,71 +103,88 @@ class UpperTexts {
   std::vector<size_t> starts_;
 };
 
-// The text keys: the prefixes first, the whole texts when those are equal.
-void sort_by_text(std::vector<FileInfo>& files, const UpperTexts& texts) {
+// Each record's place among the distinct texts, in their order: equal ranks for equal texts, so comparing
+// ranks gives what comparing the texts gives. For paths, which a few thousand folders share.
+std::vector<int32_t> ranks(const UpperTexts& texts, size_t count) {
+  std::unordered_map<std::string_view, int32_t> distinct;
+  for (size_t i = 0; i < count; ++i) distinct.try_emplace(texts.at(i), 0);
+  std::vector<std::string_view> sorted;
+  sorted.reserve(distinct.size());
+  for (const auto& [text, rank] : distinct) sorted.push_back(text);
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t r = 0; r < sorted.size(); ++r) distinct[sorted[r]] = static_cast<int32_t>(r);
+  std::vector<int32_t> out(count);
+  for (size_t i = 0; i < count; ++i) out[i] = distinct.find(texts.at(i))->second;
+  return out;
+}
+
+// The text keys: the prefixes first, the whole texts when those are equal, then tie_before(a, b) for records
+// with equal texts.
+template <typename Tie>
+void sort_by_text(std::vector<FileInfo>& files, const UpperTexts& texts, Tie tie_before) {
   sort_keyed<Prefix>(files, [&](size_t i) { return texts.prefix(i); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
     if (a.key != b.key) return a.key < b.key;
-    return texts.at(static_cast<size_t>(a.at)) < texts.at(static_cast<size_t>(b.at));
+    const std::string_view ta = texts.at(static_cast<size_t>(a.at)), tb = texts.at(static_cast<size_t>(b.at));
+    if (ta != tb) return ta < tb;
+    return tie_before(a.at, b.at);
   });
 }
+
+const std::string& name_of(const FileInfo& f) { return f.Name; }
+const std::string& path_of(const FileInfo& f) { return f.Path; }
 
 }  // namespace
 
 void sort_store(std::vector<FileInfo>& files, int key) {
-  auto by = [&files](auto field, auto field_before) {
-    using Key = decltype(field(files.front()));
-    sort_keyed<Key>(files, [&](size_t i) { return field(files[i]); },
-                    [field_before](const Keyed<Key>& a, const Keyed<Key>& b) { return field_before(a.key, b.key); });
+  // key_of(i): the key of record i.
+  auto by = [&files](auto key_of, auto key_before) {
+    using Key = decltype(key_of(0));
+    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); });
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
-    case kSortNone: return by([](const FileInfo& f) { return f.RecordNo; }, ascending);
-    case kSortName: return sort_by_text(files, UpperTexts(files, [](const FileInfo& f) -> const std::string& { return f.Name; }));
-    case kSortPath: return sort_by_text(files, UpperTexts(files, [](const FileInfo& f) -> const std::string& { return f.Path; }));
-    case kSortStatus: return by([](const FileInfo& f) { return f.Status; }, descending);
-    case kSortSize: return by([](const FileInfo& f) { return f.Size; }, descending);
-    case kSortCreated: return by([](const FileInfo& f) { return f.Created; }, descending);
-    case kSortModified: return by([](const FileInfo& f) { return f.Modified; }, descending);
+    case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
+    case kSortName: return sort_by_text(files, UpperTexts(files, name_of), [](int32_t, int32_t) { return false; });
+    case kSortPath: {
+      const std::vector<int32_t> rank = ranks(UpperTexts(files, path_of), files.size());
+      return by([&](size_t i) { return rank[i]; }, ascending);
+    }
+    case kSortStatus: return by([&](size_t i) { return files[i].Status; }, descending);
+    case kSortSize: return by([&](size_t i) { return files[i].Size; }, descending);
+    case kSortCreated: return by([&](size_t i) { return files[i].Created; }, descending);
+    case kSortModified: return by([&](size_t i) { return files[i].Modified; }, descending);
     default: return;
   }
 }
 
 void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
   if (key < kSortNone || key > kSortModified) return;
-  const UpperTexts paths(files, [](const FileInfo& f) -> const std::string& { return f.Path; });
-  const UpperTexts names(files, [](const FileInfo& f) -> const std::string& { return f.Name; });
+  const std::vector<int32_t> path_rank = ranks(UpperTexts(files, path_of), files.size());
+  const UpperTexts names(files, name_of);
   auto tie_before = [&](int32_t ia, int32_t ib) {
     const auto i = static_cast<size_t>(ia), j = static_cast<size_t>(ib);
-    return std::tuple(paths.at(i), names.at(i), files[i].DriveIndex, files[i].RecordNo) <
-           std::tuple(paths.at(j), names.at(j), files[j].DriveIndex, files[j].RecordNo);
+    return std::tuple(path_rank[i], names.at(i), files[i].DriveIndex, files[i].RecordNo) <
+           std::tuple(path_rank[j], names.at(j), files[j].DriveIndex, files[j].RecordNo);
   };
   // Records whose keys are not unequal follow by path, name, drive and record number.
-  auto by = [&](auto field, auto field_before) {
-    using Key = decltype(field(files.front()));
-    sort_keyed<Key>(files, [&](size_t i) { return field(files[i]); }, [&](const Keyed<Key>& a, const Keyed<Key>& b) {
-      if (a.key != b.key) return field_before(a.key, b.key);
+  auto by = [&](auto key_of, auto key_before) {
+    using Key = decltype(key_of(0));
+    sort_keyed<Key>(files, key_of, [&](const Keyed<Key>& a, const Keyed<Key>& b) {
+      if (a.key != b.key) return key_before(a.key, b.key);
       return tie_before(a.at, b.at);
     });
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
-  auto by_text = [&](const UpperTexts& texts) {
-    sort_keyed<Prefix>(files, [&](size_t i) { return texts.prefix(i); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
-      if (a.key != b.key) return a.key < b.key;
-      const std::string_view ta = texts.at(static_cast<size_t>(a.at)), tb = texts.at(static_cast<size_t>(b.at));
-      if (ta != tb) return ta < tb;
-      return tie_before(a.at, b.at);
-    });
-  };
   switch (key) {
-    case kSortNone: return by([](const FileInfo& f) { return f.RecordNo; }, ascending);
-    case kSortName: return by_text(names);
-    case kSortPath: return by_text(paths);
-    case kSortStatus: return by([](const FileInfo& f) { return f.Status; }, descending);
-    case kSortSize: return by([](const FileInfo& f) { return f.Size; }, descending);
-    case kSortCreated: return by([](const FileInfo& f) { return f.Created; }, descending);
-    default: return by([](const FileInfo& f) { return f.Modified; }, descending);
+    case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
+    case kSortName: return sort_by_text(files, names, tie_before);
+    case kSortPath: return by([&](size_t i) { return path_rank[i]; }, ascending);
+    case kSortStatus: return by([&](size_t i) { return files[i].Status; }, descending);
+    case kSortSize: return by([&](size_t i) { return files[i].Size; }, descending);
+    case kSortCreated: return by([&](size_t i) { return files[i].Created; }, descending);
+    default: return by([&](size_t i) { return files[i].Modified; }, descending);
   }
 }
 

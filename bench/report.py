@@ -119,9 +119,9 @@ def main():
                   "", "| Image | Files | Found | Scan median (s) | CPU (s) | Peak memory (KiB) | Time per found file (us) |"
                   " Memory per found file (B) |", "|---|---:|---:|---:|---:|---:|---:|---:|"]
         for img, (files, found_files, wall, cpu_s, peak_kib) in scaling.items():
-            per_file = (peak_kib - memory["big-scan/vestrel"]) * 1024 / max(found_files - found["big"], 1)
+            bytes_each = (peak_kib - memory["big-scan/vestrel"]) * 1024 / max(found_files - found["big"], 1)
             lines.append(f"| {img} | {files} | {found_files} | {wall:.3f} | {cpu_s:.3f} | {peak_kib} |"
-                         f" {wall / max(found_files, 1) * 1e6:.2f} | {per_file:.0f} |")
+                         f" {wall / max(found_files, 1) * 1e6:.2f} | {bytes_each:.0f} |")
         lines.append("")
 
     lines += ["## Micro benchmarks (1,000,000 synthetic records, bench/engine_bench.cpp and bench/window_bench.cpp)",

@@ -2,10 +2,10 @@
 // rows, types.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/synthetic_store.h"
 #include "engine/app_state.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
@@ -15,43 +15,11 @@
 namespace vestrel {
 namespace {
 
-constexpr int kRecords = 1000000;
-constexpr int kFolders = 2000;
+using bench::kFirstFolder;
+using bench::kFolders;
+using bench::kRecords;
 
-
-// Records as a scan of a large NTFS volume leaves them: mixed-case names with common extensions,
-// a few thousand folders, sizes and dates spread out, a few records in error or wiped.
-std::vector<FileInfo> synthetic_store() {
-  static const char* const kExtensions[] = {".txt", ".JPG", ".doc", ".pdf", ".dat", ".mp3",
-                                            ".zip", ".xls", ".html", ".log", ".cpp", ""};
-  static const char* const kWords[] = {"report", "Photo", "invoice", "backup", "draft", "Scan",
-                                       "notes", "budget", "IMG", "letter", "data", "archive"};
-  std::mt19937 rng(9);
-  std::vector<FileInfo> files;
-  files.reserve(kRecords);
-  for (int i = 0; i < kRecords; ++i) {
-    FileInfo r;
-    r.FileSystem = "NTFS";
-    r.DriveLetter = 'c';
-    r.RecordNo = static_cast<int32_t>(rng() % 50000000);
-    int32_t folder = 16 + static_cast<int32_t>(rng() % kFolders);
-    r.ParentRecord = static_cast<uint32_t>(folder);
-    r.Name = std::string(kWords[rng() % 12]) + " " + std::to_string(rng() % 100000) + kExtensions[rng() % 12];
-    r.Path = "C:\\Users\\someone\\Documents\\folder " + std::to_string(folder) + "\\";
-    r.Size = static_cast<int64_t>(rng() % 100000000);
-    r.Status = rng() % 50 == 0 ? int8_t{kStatusError} : static_cast<int8_t>(rng() % 101);
-    r.Created = 36000.0 + (rng() % 10000000) / 1000.0;
-    r.Modified = r.Created + (rng() % 100000) / 1000.0;
-    if (rng() % 100 == 0) r.Name.clear();
-    files.push_back(std::move(r));
-  }
-  return files;
-}
-
-const std::vector<FileInfo>& store() {
-  static const std::vector<FileInfo> files = synthetic_store();
-  return files;
-}
+const std::vector<FileInfo>& store() { return bench::synthetic_store(); }
 
 // One state for the view benchmarks, its store the synthetic one with types assigned, no filter.
 AppState& loaded() {
@@ -111,7 +79,7 @@ void BM_SetFolderFilter(benchmark::State& s) {
   for (auto _ : s) {
     switch (mode) {
       case 0: set_folder_filter(st, 0, 0, 0); break;
-      case 1: set_folder_filter(st, 16 + kFolders / 2, 'c', 0); break;
+      case 1: set_folder_filter(st, kFirstFolder + kFolders / 2, 'c', 0); break;
       case 2: set_folder_filter(st, 0, 0, type_of_name(st.Types, "x.jpg")); break;
       default: set_folder_filter(st, 0, 0, 0); break;
     }

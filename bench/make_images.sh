@@ -4,6 +4,9 @@
 #   fat32.img  the same tree on FAT32, long names
 #   exfat.img  the same tree on exFAT
 #   big.img    NTFS holding one deleted file of 1.1 GiB
+# With SCALING=1 also the scaling images, NTFS volumes of empty files (1000 to a folder), every other one
+# deleted: ntfs-10k.img, ntfs-100k.img and ntfs-1m.img (10,000, 100,000 and 1,000,000 files; the last
+# took 17 minutes on a busy 2-core machine and holds 1.3 GB of disk).
 # NTFS is written through an ntfs-3g FUSE mount, exFAT through exfat-fuse on a loop device, FAT32 with
 # mtools. Needs root for the mounts.
 set -euo pipefail
@@ -94,6 +97,17 @@ if [[ ! -f "$dir/fat32.img" ]]; then
   mv "$dir/fat32.img.part" "$dir/fat32.img"
   rm -rf "$stage"
   trap - EXIT
+fi
+
+if [[ "${SCALING:-0}" == 1 ]]; then
+  for size in 10k:10000:256M 100k:100000:1G 1m:1000000:4G; do
+    IFS=: read -r name count volume <<<"$size"
+    [[ -f "$dir/ntfs-$name.img" ]] && continue
+    say "ntfs-$name.img ($count files)"
+    start=$SECONDS
+    with_ntfs "$dir/ntfs-$name.img" "$volume" python3 "$here/write_many_files.py" "$mnt" "$count"
+    say "ntfs-$name.img made in $((SECONDS - start)) s"
+  done
 fi
 
 say "images ready in $dir"

@@ -37,6 +37,20 @@ def read_tsv(res, name):
         return {k: int(v) for k, v in (line.rstrip("\n").split("\t") for line in f if line.strip())}
 
 
+def read_scaling(res):
+    """Per scaling image: (files, found files, median wall seconds, mean CPU seconds, peak KiB)."""
+    path = os.path.join(res, "scaling.tsv")
+    if not os.path.exists(path):
+        return {}
+    out = {}
+    with open(path) as f:
+        for line in f:
+            img, files, found_files, peak = line.rstrip("\n").split("\t")
+            wall, cpu_s = timings(res, "scaling-" + img)["vestrel"]
+            out[img] = (int(files), int(found_files), wall, cpu_s, int(peak))
+    return out
+
+
 def verdict(ok):
     return "met" if ok else "**missed**"
 
@@ -50,8 +64,12 @@ def main():
     cpu = {g: {c: t[1] for c, t in r.items()} for g, r in both.items()}
     memory = read_tsv(res, "memory.tsv")
     found = read_tsv(res, "found.tsv")
-    with open(os.path.join(res, "micro.json")) as f:
-        micro = json.load(f)["benchmarks"]
+    micro = []
+    for name in ("micro.json", "window.json"):
+        if os.path.exists(os.path.join(res, name)):
+            with open(os.path.join(res, name)) as f:
+                micro += json.load(f)["benchmarks"]
+    scaling = read_scaling(res)
 
     big_bytes = found["big-file"]
     lines = [
@@ -96,40 +114,59 @@ def main():
                  + ", ".join(f"{img} {b:.0f} bytes" for img, b in per_file.items()) + ".")
     lines.append("")
 
-    lines += ["## Micro benchmarks (1,000,000 synthetic records, bench/engine_bench.cpp)", "",
-              "| Benchmark | Case | Time | Rows |", "|---|---|---:|---:|"]
+    if scaling:
+        lines += ["## Scaling (NTFS volumes of empty files, every other one deleted; bench/make_images.sh with SCALING=1)",
+                  "", "| Image | Files | Found | Scan median (s) | CPU (s) | Peak memory (KiB) | Time per found file (us) |"
+                  " Memory per found file (B) |", "|---|---:|---:|---:|---:|---:|---:|---:|"]
+        for img, (files, found_files, wall, cpu_s, peak_kib) in scaling.items():
+            bytes_each = (peak_kib - memory["big-scan/vestrel"]) * 1024 / max(found_files - found["big"], 1)
+            lines.append(f"| {img} | {files} | {found_files} | {wall:.3f} | {cpu_s:.3f} | {peak_kib} |"
+                         f" {wall / max(found_files, 1) * 1e6:.2f} | {bytes_each:.0f} |")
+        lines.append("")
+
+    lines += ["## Micro benchmarks (1,000,000 synthetic records, bench/engine_bench.cpp and bench/window_bench.cpp)",
+              "", "| Benchmark | Case | Time | CPU | Rows |", "|---|---|---:|---:|---:|"]
     micro_ms = {}
     for b in micro:
-        t = b["real_time"]
         unit = b.get("time_unit", "ns")
-        ms = t * {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[unit]
-        micro_ms[(b["name"].split("/")[0], b.get("label", ""))] = ms
+        scale = {"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[unit]
+        micro_ms[(b["name"].split("/")[0], b.get("label", ""))] = (b["real_time"] * scale, b["cpu_time"] * scale)
         rows = b.get("rows", "")
-        lines.append(f"| {b['name']} | {b.get('label', '')} | {t:.3f} {unit} | {rows if rows == '' else int(rows)} |")
+        lines.append(f"| {b['name']} | {b.get('label', '')} | {b['real_time']:.3f} {unit} | {b['cpu_time']:.3f} {unit} |"
+                     f" {rows if rows == '' else int(rows)} |")
     lines.append("")
 
-    sort_name = micro_ms[("BM_SortStore", "name")]
-    rebuild = max(ms for (n, _), ms in micro_ms.items() if n == "BM_SetFolderFilter")
-    ntfs, fat = times["ntfs-scan"], times["fat32-scan"]
-    exfat, nd, fd, ed = times["exfat-scan"], times["ntfs-undelete"], times["fat32-undelete"], times["exfat-undelete"]
+    ntfs, fat, exfat = both["ntfs-scan"], both["fat32-scan"], both["exfat-scan"]
+    nd, fd, ed = both["ntfs-undelete"], both["fat32-undelete"], both["exfat-undelete"]
+    big = both["big-file"]
+
+    def ratio(group, peer):
+        return tuple(group["vestrel"][k] / group[peer][k] for k in (0, 1))
+
+    # (target, (wall figure, CPU figure or None), limit); figures at or below the limit meet it.
     targets = [
-        ("NTFS scan <= 0.25 x ntfsundelete -s", ntfs["vestrel"] / ntfs["ntfsundelete"], 0.25),
-        ("NTFS scan <= 0.05 x fls -rd", ntfs["vestrel"] / ntfs["fls"], 0.05),
-        ("FAT32 scan <= 0.1 x fls -rd", fat["vestrel"] / fat["fls"], 0.1),
-        ("NTFS undelete <= 0.5 x tsk_recover", nd["vestrel"] / nd["tsk_recover"], 0.5),
-        ("FAT32 undelete <= 0.5 x tsk_recover", fd["vestrel"] / fd["tsk_recover"], 0.5),
-        ("exFAT scan <= 0.1 x fls -rd", exfat["vestrel"] / exfat["fls"], 0.1),
-        ("exFAT undelete <= 0.5 x tsk_recover", ed["vestrel"] / ed["tsk_recover"], 0.5),
-        ("Big file: cat throughput / Vestrel's <= 2", throughput["cat"] / throughput["vestrel"], 2),
-        ("Memory per found file <= 400 bytes (NTFS)", per_file["ntfs"], 400),
-        ("Memory per found file <= 400 bytes (FAT32)", per_file["fat32"], 400),
-        ("Memory per found file <= 400 bytes (exFAT)", per_file["exfat"], 400),
-        ("Sort 1,000,000 records by name < 1000 ms", sort_name, 1000),
-        ("View rebuild of 1,000,000 records < 50 ms (slowest case)", rebuild, 50),
+        ("NTFS scan <= 0.25 x ntfsundelete -s", ratio(ntfs, "ntfsundelete"), 0.25),
+        ("NTFS scan <= 0.03 x fls -rd", ratio(ntfs, "fls"), 0.03),
+        ("FAT32 scan <= 0.03 x fls -rd", ratio(fat, "fls"), 0.03),
+        ("exFAT scan <= 0.03 x fls -rd (as FAT32)", ratio(exfat, "fls"), 0.03),
+        ("NTFS undelete <= 0.3 x tsk_recover", ratio(nd, "tsk_recover"), 0.3),
+        ("FAT32 undelete <= 0.3 x tsk_recover", ratio(fd, "tsk_recover"), 0.3),
+        ("exFAT undelete <= 0.3 x tsk_recover (as FAT32)", ratio(ed, "tsk_recover"), 0.3),
+        ("Big file: cat <= 1.5 x faster than Vestrel", ratio(big, "cat"), 1.5),
+        ("Memory per found file <= 250 bytes (NTFS)", (per_file["ntfs"], None), 250),
+        ("Memory per found file <= 250 bytes (FAT32)", (per_file["fat32"], None), 250),
+        ("Memory per found file <= 250 bytes (exFAT)", (per_file["exfat"], None), 250),
+        ("Sort 1,000,000 records by name < 400 ms", micro_ms[("BM_SortStore", "name")], 400),
     ]
-    lines += ["## Targets", "", "| Target | Figure | Limit | |", "|---|---:|---:|---|"]
-    for name, fig, limit in targets:
-        lines.append(f"| {name} | {fig:.3f} | {limit} | {verdict(fig <= limit)} |")
+    for bench, what in (("BM_ScanEndToList", "scan end -> list shown"), ("BM_HeaderSort", "header sort"),
+                        ("BM_FilterChange", "filter change"), ("BM_ScrollToEnd", "scroll to end")):
+        if (bench, "") in micro_ms:
+            targets.append((f"Window, 1,000,000 found files: {what} < 150 ms", micro_ms[(bench, "")], 150))
+    lines += ["## Targets", "", "The verdict is on the wall-clock figure; the CPU figure is the same ratio or time in CPU seconds.",
+              "", "| Target | Figure | CPU figure | Limit | |", "|---|---:|---:|---:|---|"]
+    for name, (fig, cpu_fig), limit in targets:
+        cpu_text = "" if cpu_fig is None else f"{cpu_fig:.3f}"
+        lines.append(f"| {name} | {fig:.3f} | {cpu_text} | {limit} | {verdict(fig <= limit)} |")
     lines.append("")
 
     notes = ""

@@ -2,7 +2,8 @@
 # One command for the whole benchmark: builds vestrel-cli and the micro benchmarks (optimised, in
 # build-bench/ unless VESTREL_BUILD is set), makes the images if missing, times Vestrel against the
 # peer tools in one hyperfine session per comparison, takes each command's peak memory and writes
-# bench/RESULTS.md. Usage: bench/run.sh [IMAGE_DIR]   (default bench/work). RUNS=n sets the timed runs.
+# bench/RESULTS.md. Usage: bench/run.sh [IMAGE_DIR]   (default bench/work). RUNS=n sets the timed runs;
+# SCALING=1 makes the scaling images too (see make_images.sh); a scaling row is written for those present.
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -11,8 +12,8 @@ work="${1:-$here/work}"
 build="${VESTREL_BUILD:-$root/build-bench}"
 runs="${RUNS:-5}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_BENCH=ON -DVESTREL_BUILD_GUI=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target vestrel-cli vestrel-bench >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_BENCH=ON -DVESTREL_BUILD_GUI=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target vestrel-cli vestrel-bench vestrel-window-bench >/dev/null
 "$here/make_images.sh" "$work"
 work="$(cd "$work" && pwd)"
 
@@ -98,8 +99,21 @@ for img in ntfs fat32 exfat big; do
 done
 echo -e "big-file\t$(stat -c %s "$ref")" >>"$res/found.tsv"
 
+# Scan time and peak memory against the number of files, on the scaling images that are there.
+for size in 10k:10000 100k:100000 1m:1000000; do
+  IFS=: read -r name files <<<"$size"
+  img="$work/ntfs-$name.img"
+  [[ -f "$img" ]] || continue
+  compare "scaling-ntfs-$name" 3 vestrel "'$cli' scan -q --format csv '$img' >/dev/null"
+  /usr/bin/time -v -o "$res/time.txt" "$cli" scan -q --format csv "$img" >"$res/scaling.csv"
+  peak_kib="$(awk -F': ' '/Maximum resident set size/ {print $2}' "$res/time.txt")"
+  echo -e "ntfs-$name\t$files\t$(($(wc -l <"$res/scaling.csv") - 1))\t$peak_kib" >>"$res/scaling.tsv"
+done
+
 "$build/bench/vestrel-bench" --benchmark_format=json --benchmark_out="$res/micro.json" \
   --benchmark_out_format=json >/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bench/vestrel-window-bench" --benchmark_format=json \
+  --benchmark_out="$res/window.json" --benchmark_out_format=json >/dev/null 2>&1
 
 rm -rf "$out"
 python3 "$here/report.py" "$res" "$here/RESULTS.md"

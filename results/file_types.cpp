@@ -95,7 +95,10 @@ TypeTable build_type_table() {
   table.Extensions.push_back({});
   for (uint16_t row = 0; row < kTypeRowCount; ++row) {
     table.Rows.push_back({row, kTypes[row].Name, 0});
-    for (const char* ext : kTypes[row].Extensions) table.Extensions.push_back({ext, row});
+    for (const char* ext : kTypes[row].Extensions) {
+      table.Extensions.push_back({ext, row});
+      table.FirstRowOf.try_emplace(ext, row);
+    }
   }
   return table;
 }
@@ -103,9 +106,8 @@ TypeTable build_type_table() {
 uint16_t type_of_name(const TypeTable& table, const std::string& name) {
   size_t dot = name.rfind('.');
   std::string ext = dot == std::string::npos ? std::string() : upper_ascii(name.substr(dot));
-  for (size_t i = 1; i < table.Extensions.size(); ++i)
-    if (table.Extensions[i].Extension == ext) return table.Extensions[i].TypeRow;
-  return kOtherFilesType;
+  const auto found = table.FirstRowOf.find(ext);
+  return found == table.FirstRowOf.end() ? kOtherFilesType : found->second;
 }
 
 void assign_types(ResultsState& state) {

@@ -2,6 +2,7 @@
 // The file-type table: 66 named types found by the extension of a file's name, with their counts.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vestrel {
@@ -25,6 +26,7 @@ constexpr uint16_t kOtherFilesType = 65;
 struct TypeTable {
   std::vector<FileType> Rows;             // kTypeRowCount rows
   std::vector<ExtensionRow> Extensions;   // entry 0 is empty and never compared; rows 1 to 114
+  std::unordered_map<std::string, uint16_t> FirstRowOf;  // each extension's first row, for the lookups
 };
 
 // All rows with their names and extensions, every count 0.

@@ -13,24 +13,25 @@ constexpr uint32_t kRootFolderId = 5;
 
 enum StatusCode : int8_t { kStatusError = -1, kStatusCompressed = -2, kStatusEncrypted = -3 };
 
+// The fields are ordered by size so that a record has no padding: a large scan holds a million of them.
 struct FileInfo {
-  int32_t DriveIndex = 0;
   std::string FileSystem;  // "FAT", "FAT32", "exFAT" or "NTFS"
-  char DriveLetter = 0;    // lower case
-  int32_t RecordNo = 0;    // NTFS: MFT record; FAT: position in the store when appended
+  std::string Name;        // empty once wiped
+  std::string Path;        // "C:\dir\sub\"
   int64_t FirstCluster = 0;
   int64_t Size = 0;
-  int8_t Status = 0;
+  int64_t EntryCluster = 0;
   DateTime Created = 0.0;
   DateTime Modified = 0.0;          // NTFS: the file record's change time
   DateTime ContentModified = 0.0;   // NTFS only: the content's modification time
-  std::string Name;  // empty once wiped
-  uint16_t TypeIndex = 0;
-  std::string Path;  // "C:\dir\sub\"
-  uint32_t ParentRecord = kRootFolderId;
-  uint8_t Checked = 0;
-  int64_t EntryCluster = 0;
+  int32_t DriveIndex = 0;
+  int32_t RecordNo = 0;    // NTFS: MFT record; FAT: position in the store when appended
   int32_t EntryOffset = 0;
+  uint32_t ParentRecord = kRootFolderId;
+  uint16_t TypeIndex = 0;
+  int8_t Status = 0;
+  char DriveLetter = 0;    // lower case
+  uint8_t Checked = 0;
 };
 
 struct FolderInfo {

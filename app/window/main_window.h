@@ -92,6 +92,8 @@ class MainWindow : public QMainWindow {
   void set_language(int base);
   // Writes the core's busy state into the controls (after each command and at each pump).
   void apply_controls();
+  // The controls, both trees and the list as a finished scan left the core.
+  void show_scan_results();
 
   // Controls, named as the window's design names them.
   QWidget* PanelTop;

@@ -52,6 +52,10 @@ void render_tree(QTreeWidget* tree, const TreeNode& root, QIcon (*picture)(int))
 void MainWindow::StartAdvToolButtonClick() {
   start_scan(*state_);
   if (state_->Controls.Running != BusyAction::None) return;  // a stop request from inside a running scan
+  show_scan_results();
+}
+
+void MainWindow::show_scan_results() {
   apply_controls();
   render_folder_tree();
   render_type_tree();

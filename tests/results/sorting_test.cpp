@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "base/ansi_text.h"
+#include "results/quick_sort.h"
 #include "results/sorting.h"
 #include "tests/results/results_store.h"
 
@@ -88,6 +90,66 @@ TEST(Sorting, LargeStoresEndInOrderWithWholeRecordsMoved) {
   for (const FileInfo& f : files) sizes.push_back(f.Size);
   sort_store(files, kSortSize);
   for (size_t i = 0; i < files.size(); ++i) ASSERT_EQ(files[i].Size, sizes[i]);
+}
+
+// The plain quicksort over whole records, comparing the fields themselves: the order every sort of the
+// store must give, equal keys included, whatever it does to be fast.
+bool plain_before(int key, const FileInfo& a, const FileInfo& b) {
+  switch (key) {
+    case kSortNone: return a.RecordNo < b.RecordNo;
+    case kSortName: return upper_ascii(a.Name) < upper_ascii(b.Name);
+    case kSortPath: return upper_ascii(a.Path) < upper_ascii(b.Path);
+    case kSortStatus: return a.Status > b.Status;
+    case kSortSize: return a.Size > b.Size;
+    case kSortCreated: return a.Created > b.Created;
+    default: return a.Modified > b.Modified;
+  }
+}
+
+bool plain_before_with_ties(int key, const FileInfo& a, const FileInfo& b) {
+  if (plain_before(key, a, b) || plain_before(key, b, a)) return plain_before(key, a, b);
+  return std::tuple(upper_ascii(a.Path), upper_ascii(a.Name), a.DriveIndex, a.RecordNo) <
+         std::tuple(upper_ascii(b.Path), upper_ascii(b.Name), b.DriveIndex, b.RecordNo);
+}
+
+// Each record's own place in the starting order, to tell equal records apart.
+std::vector<int32_t> origins(const std::vector<FileInfo>& files) {
+  std::vector<int32_t> out;
+  for (const FileInfo& f : files) out.push_back(f.EntryOffset);
+  return out;
+}
+
+TEST(Sorting, EqualKeysEndWhereThePlainRecordQuicksortPutsThem) {
+  // Texts that tie on long prefixes, differ only in case or past the sixteenth byte, are prefixes of each
+  // other, or hold bytes above 127 and zero bytes; few distinct numbers and dates.
+  static const std::string kStems[] = {"", "a", "A", "ab", "report 2024-01-", "REPORT 2024-01-0", "Report 2024-01-01",
+                                       std::string("x\0y", 3), "\xc3\xa9t\xc3\xa9", "zz", "Zz\xff"};
+  std::mt19937 gen(11);
+  auto text = [&] { return kStems[gen() % std::size(kStems)] + (gen() % 3 ? std::string(1, "abAB\xe9"[gen() % 5]) : ""); };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<FileInfo> store;
+    const int n = 1 + static_cast<int>(gen() % 400);
+    for (int i = 0; i < n; ++i) {
+      FileInfo f = rec(static_cast<int32_t>(gen() % 20) - 5, "", "", static_cast<int8_t>(gen() % 8) - 3,
+                       static_cast<int64_t>(gen() % 6) - 2, (gen() % 4) * 0.5, (gen() % 3) - 1.0);
+      f.Name = text();
+      f.Path = "C:\\" + text();
+      f.DriveIndex = static_cast<int32_t>(gen() % 2);
+      f.EntryOffset = i;
+      store.push_back(f);
+    }
+    for (int key = kSortNone; key <= kSortModified; ++key) {
+      std::vector<FileInfo> plain = store, files = store;
+      quick_sort(plain, 0, n - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before(key, a, b); });
+      sort_store(files, key);
+      ASSERT_EQ(origins(files), origins(plain)) << "round " << round << ", key " << key;
+
+      plain = store, files = store;
+      quick_sort(plain, 0, n - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before_with_ties(key, a, b); });
+      sort_store_with_ties(files, key);
+      ASSERT_EQ(origins(files), origins(plain)) << "with ties, round " << round << ", key " << key;
+    }
+  }
 }
 
 TEST(Sorting, SortViewReordersTheStoreAndRebuildsTheView) {

@@ -75,10 +75,17 @@ compare sparse-3g "$disk" "$(win_path "$disk")"
 cmp -s "$work/wine/sparse-3g/Beyond 2 GiB.bin" "$work/src/Beyond 2 GiB.bin" ||
   fail "sparse-3g: the file beyond 2 GiB was not recovered as it was"
 
-# The names volume as the raw volume \\.\X: (wine's x:: entry names the device behind drive X:).
+# The names volume as the raw volume \\.\X: (wine's x:: entry names the device behind drive X:),
+# which the drive list must show as the Linux CLI shows the image.
 cp "$names" "$work/img/raw.img"
+mkdir -p "$work/drive-x"
+ln -sfn "$work/drive-x" "$WINEPREFIX/dosdevices/x:"
 ln -sfn "$work/img/raw.img" "$WINEPREFIX/dosdevices/x::"
-trap 'rm -f "$WINEPREFIX/dosdevices/x::"' EXIT
+trap 'rm -f "$WINEPREFIX/dosdevices/x:" "$WINEPREFIX/dosdevices/x::"' EXIT
+wineserver -k || true  # wine reads its drive mapping when its server starts
+listed=$(win_cli drives --format csv 2>/dev/null | grep -F ',\\.\X:,' | cut -d, -f3- || true)
+[ "$listed" = "$("$linux_cli" drives --format csv "$names" | sed -n 2p | cut -d, -f3-)" ] ||
+  fail "raw-volume: the drive list shows \\\\.\\X: as '$listed'"
 compare raw-volume "$names" '\\.\X:'
 mkdir -p "$work/wine/dump"
 win_cli dump-sector -q --out "$(win_path "$work/wine/dump")" '\\.\X:' >/dev/null 2>&1 || fail "raw-volume: dump-sector failed"

@@ -125,6 +125,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The units of a file compressed by ntfs-3g: each unit's stored clusters decompress to icat's bytes.
 TEST(Lznt1, UnitsWrittenByNtfs3g) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const std::string image = fixture_copy("ntfs");
   int64_t record = -1;
   for (const TruthRow& row : read_truth("ntfs"))

@@ -81,8 +81,11 @@ cp "$names" "$work/img/raw.img"
 mkdir -p "$work/drive-x"
 ln -sfn "$work/drive-x" "$WINEPREFIX/dosdevices/x:"
 ln -sfn "$work/img/raw.img" "$WINEPREFIX/dosdevices/x::"
-trap 'rm -f "$WINEPREFIX/dosdevices/x:" "$WINEPREFIX/dosdevices/x::"' EXIT
-wineserver -k || true  # wine reads its drive mapping when its server starts
+trap 'rm -f "$WINEPREFIX/dosdevices/x:" "$WINEPREFIX/dosdevices/x::"; wineserver -k' EXIT
+# Wine reads its drive mapping when its server starts; the services it starts then are given no pipe.
+wineserver -k || true
+wineserver --persistent
+win_cli --version >/dev/null 2>&1
 listed=$(win_cli drives --format csv 2>/dev/null | grep -F ',\\.\X:,' | cut -d, -f3- || true)
 [ "$listed" = "$("$linux_cli" drives --format csv "$names" | sed -n 2p | cut -d, -f3-)" ] ||
   fail "raw-volume: the drive list shows \\\\.\\X: as '$listed'"

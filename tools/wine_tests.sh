@@ -26,8 +26,11 @@ ln -sfn "$root" "$WINEPREFIX/dosdevices/s:"
 ln -sfn "$build" "$WINEPREFIX/dosdevices/b:"
 
 # One wine server for the whole run: each test program starts in a fraction of a second then.
+# Its first program starts wine's own services, which keep the output they were given open: started
+# here, they do not hold ctest's pipes open after each test.
 wineserver --persistent
 trap 'wineserver --kill' EXIT
+wine "$build/cli/vestrel-cli.exe" --version >/dev/null 2>&1
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" -E '^layers$' "$@")
 
 # The CLI as a user runs it, against the Linux build's CLI (tools/test.sh makes build/).

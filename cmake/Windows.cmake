@@ -13,3 +13,16 @@ if(CMAKE_CROSSCOMPILING)
   endforeach()
   include_directories(SYSTEM ${VESTREL_HOST_HEADERS})
 endif()
+
+# The version resource (the values the window's embedded one has) and the application manifest (UTF-8
+# as the active code page, long paths), compiled by windres into the program.
+enable_language(RC)
+function(vestrel_windows_resources target)
+  string(REPLACE "." "," rc_file_version "${PROJECT_VERSION}")
+  string(REPLACE "." "," rc_product_version "${VESTREL_PRODUCT_VERSION}.0.0")
+  set(rc_manifest ${CMAKE_SOURCE_DIR}/packaging/windows/vestrel.manifest)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/vestrel.rc.in ${rc} @ONLY)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${rc_manifest})
+  target_sources(${target} PRIVATE ${rc})
+endfunction()

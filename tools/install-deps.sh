@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that the build, the tests, the fixtures, the benchmarks and the
-# packaging (man pages, icons, desktop entry) need.
+# Installs every Debian 12 package that the build, the tests, the fixtures, the benchmarks, the
+# packaging (man pages, icons, desktop entry) and the Windows cross build with its tests under wine need.
 # Quiet and quick when everything is already there.
 set -euo pipefail
 packages=(
@@ -11,6 +11,7 @@ packages=(
   xvfb xauth fonts-noto-core fonts-noto-cjk
   hyperfine time
   help2man librsvg2-bin desktop-file-utils man-db file imagemagick
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine
 )
 missing=()
 for p in "${packages[@]}"; do

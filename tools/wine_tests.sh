@@ -9,16 +9,10 @@ arg=${1:-}
 build=$(realpath -m "${arg:-$root/build-windows}")
 shift || true
 
-# The cross toolchain and wine are not part of tools/install-deps.sh until the Windows tests run in CI.
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine)
-missing=()
-for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/tools/install-deps.sh"
 
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_GUI=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESTREL_BUILD_GUI=OFF -DVESTREL_WERROR=ON \
   $(command -v ccache >/dev/null && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache) >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
@@ -32,6 +26,17 @@ ln -sfn "$root" "$WINEPREFIX/dosdevices/s:"
 ln -sfn "$build" "$WINEPREFIX/dosdevices/b:"
 
 # One wine server for the whole run: each test program starts in a fraction of a second then.
+# Its first program starts wine's own services, which keep the output they were given open: started
+# here, they do not hold ctest's pipes open after each test.
 wineserver --persistent
 trap 'wineserver --kill' EXIT
+wine "$build/cli/vestrel-cli.exe" --version >/dev/null 2>&1
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" -E '^layers$' "$@")
+
+# The CLI as a user runs it, against the Linux build's CLI (tools/test.sh makes build/).
+linux_cli=${VESTREL_LINUX_CLI:-$root/build/cli/vestrel-cli}
+if [ -x "$linux_cli" ]; then
+  "$root/tools/wine_compare.sh" "$build" "$linux_cli"
+else
+  echo "No Linux build at $linux_cli: the comparison with the Linux CLI (tools/wine_compare.sh) is left out." >&2
+fi

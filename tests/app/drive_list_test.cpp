@@ -87,6 +87,7 @@ TEST(DriveList, NoListableDrive) {
 }
 
 TEST(DriveList, BlockDevicesFromSysfs) {
+  if (test::kWindows) GTEST_SKIP() << "Linux's /sys/class/block: Linux only";
   // A fake /sys/class/block: a removable disk with one partition, a bare fixed disk, a tiny disk and a RAM disk.
   namespace fs = std::filesystem;
   fs::path root = test::temp_dir(), devices = root / "devices", cls = root / "class";

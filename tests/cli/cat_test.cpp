@@ -23,6 +23,7 @@ std::string key_of(const std::string& path, const std::string& name) {
 }
 
 TEST(CliCat, EqualsIcatForEveryFileWhoseClustersFollowOneAnother) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const std::string image : {"fat16", "ntfs", "exfat", "preview-fat16"}) {
     SCOPED_TRACE(image);
     const std::string path = fixture_copy(image);

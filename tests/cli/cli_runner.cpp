@@ -2,9 +2,6 @@
 
 #ifdef _WIN32
 #include "volume/wide_text.h"
-#else
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -48,8 +45,7 @@ CliResult run_cli(const std::vector<std::string>& args) {
   r.ExitCode = ::_wsystem(wide_text("\"" + cmd + "\"").c_str());
 #else
   cmd += " </dev/null >" + quote(dir + "/out") + " 2>" + quote(dir + "/err");
-  int status = std::system(cmd.c_str());
-  r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.ExitCode = system_exit_code(std::system(cmd.c_str()));
 #endif
   r.Out = read_text(dir + "/out");
   r.Err = read_text(dir + "/err");

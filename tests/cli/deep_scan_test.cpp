@@ -32,7 +32,7 @@ TEST(CliDeepScan, ScanListsAndUndeleteWritesTheFormattedVolumesFolders) {
   for (const auto& e : fs::recursive_directory_iterator(out)) {
     if (!e.is_regular_file()) continue;
     ++written;
-    EXPECT_NE(e.path().string().find("Lost files/70/Projects/plans and notes/"), std::string::npos) << e.path();
+    EXPECT_NE(e.path().generic_string().find("Lost files/70/Projects/plans and notes/"), std::string::npos) << e.path();
     EXPECT_EQ(sha256_hex(read_file(e.path().string())), want);
   }
   EXPECT_EQ(written, 1);

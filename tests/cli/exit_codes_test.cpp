@@ -38,8 +38,9 @@ TEST(CliExitCodes, SourcesAndUsage) {
     std::vector<std::string> ErrHas;
   };
   const std::vector<Case> cases = {
-      {{"scan", missing}, 2, {missing, "No such file or directory"}},
-      {{"scan", image, folder}, 2, {folder, "Is a directory"}},
+      // The system's own words, which on Windows differ from one version (and from wine) to the next.
+      {{"scan", missing}, 2, {missing, kWindows ? "" : "No such file or directory"}},
+      {{"scan", image, folder}, 2, {folder, kWindows ? "" : "Is a directory"}},
       {{"drives", missing}, 2, {missing}},
       // Not a usage error: a drive without a file system, which the scan reports as a drive error
       // naming the drive, its source and the reason.

@@ -180,6 +180,7 @@ TEST(CliScan, SortKeysGiveTheEnginesOrder) {
 }
 
 TEST(CliScan, NtfsMtimeIsTheContentModificationTimeThatIstatShows) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   // The demo volume's files were written with old modification times, so mtime and modified differ.
   const std::string image = fixture_copy("demo-ntfs");
   CliResult csv = run_cli({"scan", "--quiet", "--format", "csv", image});

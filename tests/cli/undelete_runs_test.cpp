@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "base/utf8_path.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/support/test_support.h"
 
@@ -24,15 +25,17 @@ enum ManifestColumn { kDrive, kSource, kRecord, kPath, kName, kSize, kWritten, k
 std::map<std::string, std::string> tree_of(const std::string& dir) {
   std::map<std::string, std::string> tree;
   for (const auto& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) tree[fs::relative(e.path(), dir).string()] = sha256_hex(read_file(e.path().string()));
+    if (e.is_regular_file()) tree[utf8_string(fs::relative(e.path(), dir))] = sha256_hex(read_file(utf8_string(e.path())));
   return tree;
 }
 
+#ifndef _WIN32
 // The first word a tool prints about a file: its digest for sha256sum and md5sum.
 std::string tool_digest(const std::string& tool, const std::string& path) {
   const std::string out = run_command(tool + " '" + path + "'");
   return out.substr(0, out.find(' '));
 }
+#endif
 
 TEST(CliUndeleteRuns, ManifestHashesAreThoseOfTheWrittenFilesAndDrivesKeepTheirFolders) {
   const std::string fat = fixture_copy("fat16"), ntfs = fixture_copy("ntfs");
@@ -52,18 +55,22 @@ TEST(CliUndeleteRuns, ManifestHashesAreThoseOfTheWrittenFilesAndDrivesKeepTheirF
     EXPECT_EQ(row[kOutcome], "full");
     EXPECT_EQ(row[kWritten], row[kSize]);
     // Each drive's tree lies below its own letter.
-    const std::string below = out + "/" + row[kDrive] + "/";
+    const std::string below = native_path(out, row[kDrive] + "/");
     ASSERT_EQ(row[kOutput].rfind(below, 0), 0u) << row[kOutput];
-    EXPECT_EQ(fs::file_size(row[kOutput]), std::stoull(row[kWritten]));
+    EXPECT_EQ(fs::file_size(utf8_path(row[kOutput])), std::stoull(row[kWritten]));
+#ifdef _WIN32
+    EXPECT_EQ(row[kSha], sha256_hex(read_file(row[kOutput])));  // sha256sum and md5sum are not there
+#else
     EXPECT_EQ(row[kSha], tool_digest("sha256sum", row[kOutput]));
     EXPECT_EQ(row[kMd5], tool_digest("md5sum", row[kOutput]));
+#endif
     outputs.insert(row[kOutput]);
   }
   // One row per written file, and nothing written that has no row.
   std::set<std::string> written;
-  for (const auto& [rel, sha] : tree_of(out)) written.insert(out + "/" + rel);
+  for (const auto& [rel, sha] : tree_of(out)) written.insert(native_path(out, rel));
   EXPECT_EQ(outputs, written);
-  EXPECT_TRUE(fs::exists(out + "/D/dir1/dir2/level2.bin"));
+  EXPECT_TRUE(fs::exists(native_path(out, "D/dir1/dir2/level2.bin")));
 
   // The JSON form holds the same rows, with numbers as numbers.
   const std::string json = temp_dir() + "/files.json";
@@ -89,12 +96,12 @@ TEST(CliUndeleteRuns, SkipExistingAfterAnInterruptedRunGivesTheSameTree) {
   ASSERT_EQ(run_cli({"undelete", "--quiet", "--keep-folders", "--out", resumed, "--manifest", csv, fat, ntfs}).ExitCode, 0);
   const auto rows = parse_csv(read_text(csv));
   const size_t cut = rows.size() / 2;
-  for (size_t i = cut; i < rows.size(); ++i) fs::remove(rows[i][kOutput]);
+  for (size_t i = cut; i < rows.size(); ++i) fs::remove(utf8_path(rows[i][kOutput]));
   std::vector<uint8_t> head = read_file(rows[cut - 1][kOutput]);
   ASSERT_GT(head.size(), 1u);
   head.resize(head.size() / 2);
   write_file(rows[cut - 1][kOutput] + ".part", head);
-  fs::remove(rows[cut - 1][kOutput]);
+  fs::remove(utf8_path(rows[cut - 1][kOutput]));
 
   const std::string csv2 = temp_dir() + "/second.csv";
   CliResult r = run_cli({"undelete", "--quiet", "--keep-folders", "--skip-existing", "--out", resumed, "--manifest", csv2,
@@ -113,7 +120,11 @@ TEST(CliUndeleteRuns, SkipExistingAfterAnInterruptedRunGivesTheSameTree) {
 TEST(CliUndeleteRuns, RecoveredFilesCarryTheFoundModificationTime) {
   // FAT keeps local time: read in UTC, the stamps are those the scan lists. On the demo NTFS volume
   // the content's modification time (mtime) lies years before the record's change time (modified).
+#ifdef _WIN32
+  ::_putenv_s("TZ", "UTC");
+#else
   ::setenv("TZ", "UTC", 1);
+#endif
   const std::string fat = fixture_copy("demo-fat32"), ntfs = fixture_copy("demo-ntfs");
   CliResult scan = run_cli({"scan", "--quiet", "--format", "csv", fat, ntfs});
   ASSERT_EQ(scan.ExitCode, 0) << scan.Err;
@@ -127,7 +138,7 @@ TEST(CliUndeleteRuns, RecoveredFilesCarryTheFoundModificationTime) {
   int checked = 0;
   for (const auto& row : parse_csv(read_text(csv))) {
     if (row[kDrive] == "drive" || mtime[row[kDrive] + row[kRecord]].empty()) continue;
-    const std::string path = out + "/" + fs::relative(row[kOutput], listed).string();
+    const std::string path = utf8_string(utf8_path(out) / fs::relative(utf8_path(row[kOutput]), utf8_path(listed)));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
     char text[32];

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/utf8_path.h"
 #include "tests/cli/cli_runner.h"
 #include "tests/cli/engine_scan.h"
 #include "tests/support/test_support.h"
@@ -62,17 +63,17 @@ TEST(CliUndelete, KeepFoldersRecreatesThePathsAndASecondRunNeverReplaces) {
   CliResult first = run_cli({"undelete", "--out", out, "--keep-folders", "--name", "level", image});
   ASSERT_EQ(first.ExitCode, 0) << first.Err;
   for (const std::string rel : {"/dir1/level one.txt", "/dir1/dir2/level2.bin", "/dir1/dir2/dir3/level three – deep.txt"}) {
-    ASSERT_TRUE(fs::exists(out + rel)) << rel;
-    EXPECT_EQ(sha256_hex(read_file(out + rel)), truth[rel]) << rel;
+    ASSERT_TRUE(fs::exists(utf8_path(native_path(out, rel)))) << rel;
+    EXPECT_EQ(sha256_hex(read_file(native_path(out, rel))), truth[rel]) << rel;
   }
   EXPECT_NE(first.Err.find("level2.bin"), std::string::npos) << first.Err;
 
   // A file of ours in the way stays as it was; the recovered file gets a name of its own.
-  write_file(out + "/dir1/level one.txt", {'m', 'i', 'n', 'e'});
+  write_file(native_path(out, "dir1/level one.txt"), {'m', 'i', 'n', 'e'});
   CliResult second = run_cli({"undelete", "--out", out, "--keep-folders", "--name", "level one", image});
   ASSERT_EQ(second.ExitCode, 0) << second.Err;
-  EXPECT_EQ(read_file(out + "/dir1/level one.txt"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
-  EXPECT_EQ(sha256_hex(read_file(out + "/dir1/level one (2).txt")), truth["/dir1/level one.txt"]);
+  EXPECT_EQ(read_file(native_path(out, "dir1/level one.txt")), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(sha256_hex(read_file(native_path(out, "dir1/level one (2).txt"))), truth["/dir1/level one.txt"]);
 }
 
 TEST(CliUndelete, NoSelectedFileWritesNothing) {
@@ -87,12 +88,12 @@ TEST(CliUndelete, AFileThatCannotBeWrittenMakesTheExitCodeOne) {
   // A file of ours where the deleted folder dir1 is to be made: its files cannot be written, the
   // others are.
   const std::string out = temp_dir();
-  write_file(out + "/dir1", {'x'});
+  write_file(native_path(out, "dir1"), {'x'});
   CliResult r = run_cli({"undelete", "--quiet", "--keep-folders", "--out", out, fixture_copy("ntfs")});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
-  EXPECT_NE(r.Err.find("Error: Cannot create folder \"" + out + "/dir1/dir2\""), std::string::npos) << r.Err;
-  EXPECT_TRUE(fs::exists(out + "/many-clusters.txt"));
-  EXPECT_EQ(read_file(out + "/dir1"), std::vector<uint8_t>{'x'});
+  EXPECT_NE(r.Err.find("Error: Cannot create folder \"" + native_path(out, "dir1/dir2") + "\""), std::string::npos) << r.Err;
+  EXPECT_TRUE(fs::exists(native_path(out, "many-clusters.txt")));
+  EXPECT_EQ(read_file(native_path(out, "dir1")), std::vector<uint8_t>{'x'});
 }
 
 // Cluster 2 of the fat16 fixture starts at sector 98, and a cluster is 2 sectors (fsstat).
@@ -111,17 +112,17 @@ TEST(CliUndelete, AFileCutOffByTheEndOfItsImageIsNotASuccess) {
   CliResult r = run_cli({"undelete", "--out", out, "--manifest", manifest, "--name", "many-clusters", image});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   EXPECT_EQ(r.Err.find("Undeleted successfully"), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find("Error: " + out + "/many-clusters.txt.part"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("Error: " + native_path(out, "many-clusters.txt.part")), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("of 204800 bytes written"), std::string::npos) << r.Err;
   // What was written keeps its partial name: nothing carries the final name of an incomplete file.
-  EXPECT_FALSE(fs::exists(out + "/many-clusters.txt"));
-  const uintmax_t stored = fs::file_size(out + "/many-clusters.txt.part");
+  EXPECT_FALSE(fs::exists(native_path(out, "many-clusters.txt")));
+  const uintmax_t stored = fs::file_size(native_path(out, "many-clusters.txt.part"));
   EXPECT_LE(stored, 100000u);
   const auto rows = parse_csv(read_text(manifest));
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][6], std::to_string(stored));
   EXPECT_EQ(rows[1][8], "in part");
-  EXPECT_EQ(rows[1][11], out + "/many-clusters.txt.part");
+  EXPECT_EQ(rows[1][11], native_path(out, "many-clusters.txt.part"));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The command-line tool on an image served through FUSE whose chosen reads fail with EIO from the
 // kernel, so that the failures come through the real device binding.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -42,6 +41,7 @@ class FailingImageMount {
 class KernelReadErrors : public ::testing::TestWithParam<BadRangeCase> {};
 
 TEST_P(KernelReadErrors, TheToolRecoversTheRestReportsTheBadPartsAndExitsOne) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const BadRangeCase& c = GetParam();
   const std::string image = fixture_copy(c.image);
   const BadRanges bad = place_bad_ranges(c, image);
@@ -53,8 +53,7 @@ TEST_P(KernelReadErrors, TheToolRecoversTheRestReportsTheBadPartsAndExitsOne) {
   const int status = std::system(("'" + std::string(VESTREL_CLI_PATH) + "' undelete --keep-folders --out '" + out +
                                   "' '" + mount.path() + "' >'" + report + "' 2>&1")
                                      .c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(system_exit_code(status), 1);
   const std::string said = run_command("cat '" + report + "'");
   EXPECT_NE(said.find(" 1 unreadable range, "), std::string::npos) << said;
   EXPECT_NE(said.find("512 bytes) on the drive could not be read and were written as zeros"), std::string::npos)

@@ -8,6 +8,7 @@ namespace vestrel::test {
 namespace {
 
 TEST(FullTarget, UndeleteStopsAtOnceWithOneMessageAndKeepsTheTicks) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   struct Target {
     const char* what;
     int64_t size;

@@ -64,6 +64,7 @@ struct DeviceSession {
 };
 
 TEST(LoopDevices, FatAndNtfsOnADeviceAreListedScannedRecoveredAndDumpedWithoutAWrite) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const char* image : {"fat16", "ntfs"}) {
     SCOPED_TRACE(image);
     const std::string file = fixture_copy(image);
@@ -96,6 +97,7 @@ TEST(LoopDevices, FatAndNtfsOnADeviceAreListedScannedRecoveredAndDumpedWithoutAW
 }
 
 TEST(LoopDevices, AWholeDiskIsListedByItsPartitionsOnce) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const char* image : {"disk-mbr", "disk-gpt"}) {
     const std::string file = fixture_copy(image);
     Session from_file({file});  // the drives our partition-table reading gives for the image file
@@ -128,6 +130,7 @@ TEST(LoopDevices, AWholeDiskIsListedByItsPartitionsOnce) {
 }
 
 TEST(LoopDevices, AReadOnlyDeviceIsScannedAndRecoveredButNotWiped) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const std::string file = fixture_copy("fat16");
   const std::vector<uint8_t> before = read_file(file);
   LoopDevice loop(file, "-r");
@@ -153,6 +156,7 @@ TEST(LoopDevices, AReadOnlyDeviceIsScannedAndRecoveredButNotWiped) {
 // ntfs-3g serves the mounted volume: its cached copy would undo or be damaged by a wipe under it, and
 // a recovery into it writes onto the device the files come from.
 TEST(LoopDevices, AMountedNtfsDeviceAsksBeforeRecoveringOntoItAndRefusesAWipe) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const std::string file = fixture_copy("ntfs");
   LoopDevice loop(file);
   ATTACH_OR_SKIP(loop);

@@ -10,6 +10,7 @@ namespace {
 class UnreadableSectors : public ::testing::TestWithParam<BadRangeCase> {};
 
 TEST_P(UnreadableSectors, ScanAndUndeleteGoOnAndTellWhatWasMissing) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const BadRangeCase& c = GetParam();
   const std::string image = fixture_copy(c.image);
   const BadRanges bad = place_bad_ranges(c, image);

@@ -19,7 +19,7 @@ TEST(TargetPath, NamesFromTheDiskBecomeOneHarmlessComponent) {
       {"..", "__"},
       {".", "_"},
       {"", "_"},
-      {"...", "..."},
+      {"...", kWindows ? "___" : "..."},  // Windows would drop trailing dots
       {"../../etc/passwd", ".._.._etc_passwd"},
       {"a\\b", "a_b"},
       {std::string("nul\0in", 6), "nul_in"},
@@ -52,23 +52,23 @@ TEST(TargetPath, FolderBelowTheTargetFromTheRecordPath) {
   FileInfo rec;
   rec.Path = "C:\\A\\B\\";
   EXPECT_EQ(target_folder_for("/out", rec, false), "/out");
-  EXPECT_EQ(target_folder_for("/out", rec, true), "/out/A/B");
-  EXPECT_EQ(target_folder_for("/out/", rec, true), "/out/A/B");
+  EXPECT_EQ(target_folder_for("/out", rec, true), native_path("/out", "A/B"));
+  EXPECT_EQ(target_folder_for("/out/", rec, true), native_path("/out/", "A/B"));
   rec.Path = "C:\\";
   EXPECT_EQ(target_folder_for("/out", rec, true), "/out");
   rec.Path = "C:\\..\\x\\\\y\\";
-  EXPECT_EQ(target_folder_for("/out", rec, true), "/out/__/x/y");
+  EXPECT_EQ(target_folder_for("/out", rec, true), native_path("/out", "__/x/y"));
   // One folder per drive, only where the folders are kept.
   rec.DriveLetter = 'd';
   rec.Path = "D:\\A\\";
-  EXPECT_EQ(target_folder_for("/out", rec, true, true), "/out/D/A");
+  EXPECT_EQ(target_folder_for("/out", rec, true, true), native_path("/out", "D/A"));
   EXPECT_EQ(target_folder_for("/out", rec, false, true), "/out");
 }
 
 TEST(TargetPath, APartialFileHoldsItsNameAndAResumedRunClaimsEachFileOnce) {
   const std::string dir = temp_dir();
   write_file(dir + "/b.txt.part", {1});
-  EXPECT_EQ(free_file_path(dir, "b.txt"), dir + "/b (2).txt");
+  EXPECT_EQ(free_file_path(dir, "b.txt"), native_path(dir, "b (2).txt"));
 
   // Written before: a.txt (3 bytes) and a (2).txt (5 bytes); a (3).txt is free.
   write_file(dir + "/a.txt", {1, 2, 3});
@@ -81,27 +81,28 @@ TEST(TargetPath, APartialFileHoldsItsNameAndAResumedRunClaimsEachFileOnce) {
     bool present;
   } turns[] = {{5, "/a (2).txt", true}, {3, "/a.txt", true}, {3, "/a (3).txt", false}, {5, "/a (3).txt", false}};
   for (const auto& t : turns) {
-    EXPECT_EQ(resumed_file_path(dir, "a.txt", t.size, claimed, present), dir + t.path) << t.size;
+    EXPECT_EQ(resumed_file_path(dir, "a.txt", t.size, claimed, present), native_path(dir, t.path)) << t.size;
     EXPECT_EQ(present, t.present) << t.path;
   }
   // The partial file is no file written before: its name is the one to write again.
-  EXPECT_EQ(resumed_file_path(dir, "b.txt", 1, claimed, present), dir + "/b.txt");
+  EXPECT_EQ(resumed_file_path(dir, "b.txt", 1, claimed, present), native_path(dir, "b.txt"));
   EXPECT_FALSE(present);
 }
 
 TEST(TargetPath, AnExistingPathGetsTheNextFreeNumber) {
   const std::string dir = temp_dir();
-  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a.txt");
+  EXPECT_EQ(free_file_path(dir, "a.txt"), native_path(dir, "a.txt"));
   write_file(dir + "/a.txt", {1});
   write_file(dir + "/a (2).txt", {2});
-  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a (3).txt");
+  EXPECT_EQ(free_file_path(dir, "a.txt"), native_path(dir, "a (3).txt"));
   write_file(dir + "/README", {1});
-  EXPECT_EQ(free_file_path(dir, "README"), dir + "/README (2)");
+  EXPECT_EQ(free_file_path(dir, "README"), native_path(dir, "README (2)"));
   write_file(dir + "/.profile", {1});
-  EXPECT_EQ(free_file_path(dir, ".profile"), dir + "/.profile (2)");
+  EXPECT_EQ(free_file_path(dir, ".profile"), native_path(dir, ".profile (2)"));
   // A dangling link is a name in use too: writing through it would land elsewhere.
+  SKIP_WITHOUT_SYMLINKS();
   fs::create_symlink(dir + "/nowhere", dir + "/link.txt");
-  EXPECT_EQ(free_file_path(dir, "link.txt"), dir + "/link (2).txt");
+  EXPECT_EQ(free_file_path(dir, "link.txt"), native_path(dir, "link (2).txt"));
 }
 
 // Many files of one name: each gets the next number, and once the numbered files are gone the
@@ -110,17 +111,18 @@ TEST(TargetPath, ManyFilesOfOneNameAreNumberedInTurn) {
   const std::string dir = temp_dir();
   for (int i = 1; i <= 40; ++i) {
     const std::string path = free_file_path(dir, "a.txt");
-    ASSERT_EQ(path, dir + (i == 1 ? std::string("/a.txt") : "/a (" + std::to_string(i) + ").txt"));
+    ASSERT_EQ(path, native_path(dir, i == 1 ? std::string("a.txt") : "a (" + std::to_string(i) + ").txt"));
     write_file(path, {uint8_t(i)});
   }
   for (int i = 2; i <= 40; ++i) fs::remove(dir + "/a (" + std::to_string(i) + ").txt");
-  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a (2).txt");
+  EXPECT_EQ(free_file_path(dir, "a.txt"), native_path(dir, "a (2).txt"));
   write_file(dir + "/a (2).txt", {2});
   write_file(dir + "/a (3).txt", {3});
-  EXPECT_EQ(free_file_path(dir, "a.txt"), dir + "/a (4).txt");
+  EXPECT_EQ(free_file_path(dir, "a.txt"), native_path(dir, "a (4).txt"));
 }
 
 TEST(TargetPath, ALinkInsideTheTargetCannotLeadOutOfIt) {
+  SKIP_WITHOUT_SYMLINKS();
   const std::string outer = temp_dir();
   const std::string target = outer + "/target";
   fs::create_directories(target);

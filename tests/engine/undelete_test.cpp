@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/ansi_text.h"
+#include "base/utf8_path.h"
 #include "results/folder_tree.h"
 #include "tests/engine/engine_session.h"
 
@@ -24,7 +25,7 @@ bool same_file(const FileInfo& rec, const TruthRow& row) {
 std::vector<std::string> files_below(const std::string& folder) {
   std::vector<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
+    if (e.is_regular_file()) out.push_back(utf8_string(fs::relative(e.path(), folder).generic_u8string()));
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -61,12 +62,12 @@ TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
     EXPECT_EQ(s.state.Controls.Running, BusyAction::None);
     for (auto [rec, row] : pairs) {
       EXPECT_EQ(rec->Checked, 0);
-      std::string folder = s.state.TargetFolder;
+      std::string below;
       if (keep)
         for (size_t start = 3, end; start < rec->Path.size(); start = end + 1)
-          folder += "/" + rec->Path.substr(start, (end = rec->Path.find('\\', start)) - start);
-      const std::string path = folder + "/" + rec->Name;
-      ASSERT_TRUE(fs::exists(path)) << path;
+          below += rec->Path.substr(start, (end = rec->Path.find('\\', start)) - start) + "/";
+      const std::string path = native_path(s.state.TargetFolder, below + rec->Name);
+      ASSERT_TRUE(fs::exists(utf8_path(path))) << path;
       EXPECT_EQ(sha256_hex(read_file(path)), row->Sha256) << path;
       EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + path));
     }
@@ -75,7 +76,7 @@ TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
     ASSERT_EQ(s.state.Outcomes.Files.size(), pairs.size());
     for (const FileResult& r : s.state.Outcomes.Files) {
       EXPECT_EQ(r.Outcome, FileOutcome::WrittenInFull) << r.Path;
-      EXPECT_EQ(static_cast<int64_t>(fs::file_size(r.Path)), r.Written) << r.Path;
+      EXPECT_EQ(static_cast<int64_t>(fs::file_size(utf8_path(r.Path))), r.Written) << r.Path;
     }
   }
 }
@@ -123,7 +124,7 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   // Only the files written in full lose their ticks; the interrupted one can be tried again.
   EXPECT_EQ(ticked[0]->Checked + ticked[1]->Checked, 0);
   EXPECT_EQ(ticked[2]->Checked + ticked[3]->Checked + ticked[4]->Checked, 3);
-  EXPECT_TRUE(s.host.logged(" Process interrupted: " + s.state.TargetFolder + "/" + ticked[2]->Name + ".part"));
+  EXPECT_TRUE(s.host.logged(" Process interrupted: " + native_path(s.state.TargetFolder, ticked[2]->Name + ".part")));
   EXPECT_EQ(s.host.Log.back(), " Undelete process interrupted");
   EXPECT_EQ(s.host.ProgressPosition, 100);
   EXPECT_EQ(files_below(s.state.TargetFolder).size(), 3u);
@@ -144,8 +145,8 @@ TEST(UndeleteRun, AnExistingFileIsNeverReplaced) {
     start_undelete(s.state);
   }
   EXPECT_EQ(read_file(s.state.TargetFolder + "/many-clusters.txt"), mine);
-  for (const char* copy : {"/many-clusters (2).txt", "/many-clusters (3).txt"}) {
-    const std::string path = s.state.TargetFolder + copy;
+  for (const char* copy : {"many-clusters (2).txt", "many-clusters (3).txt"}) {
+    const std::string path = native_path(s.state.TargetFolder, copy);
     EXPECT_EQ(read_file(path).size(), 204800u) << path;
     EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + path));
   }
@@ -193,8 +194,9 @@ TEST(UndeleteRun, NamesFromTheDiskNeverLeaveTheTargetFolder) {
 
   start_undelete(s.state);
 
-  EXPECT_EQ(files_below(outer), (std::vector<std::string>{"target/__/__/_/sub_../__", "target/ctrl_names_.bin"}));
-  EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + outer + "/target/__/__/_/sub_../__"));
+  const std::string sub = kWindows ? "sub___" : "sub_..";  // Windows would drop the trailing dots
+  EXPECT_EQ(files_below(outer), (std::vector<std::string>{"target/__/__/_/" + sub + "/__", "target/ctrl_names_.bin"}));
+  EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + native_path(s.state.TargetFolder, "__/__/_/" + sub + "/__")));
   EXPECT_EQ(dots->Name, "..");  // the listing keeps the name as found
 }
 

@@ -23,6 +23,7 @@ int64_t dump_exfat_figure(const std::string& volume, const std::string& label) {
 }
 
 TEST(ExfatProbe, DrivesAreExfatWithTheSizesExfatprogsCounts) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const FixtureDrive& d : kFixtureDrives) {
     SCOPED_TRACE(d.listing);
     ExfatRun run;

@@ -16,6 +16,7 @@ std::vector<uint8_t> icat(const std::string& image, int64_t sector_offset, const
 }
 
 TEST(ExfatRecover, EveryListedFileEqualsIcatAndTheTruth) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const FixtureDrive& d : kFixtureDrives) {
     SCOPED_TRACE(d.listing);
     ExfatRun run;
@@ -29,7 +30,7 @@ TEST(ExfatRecover, EveryListedFileEqualsIcatAndTheTruth) {
     int from_truth = 0;
     for (FileInfo& f : run.st.Files) {
       SCOPED_TRACE(f.Name);
-      const std::string target = dir + "/" + std::to_string(f.RecordNo);
+      const std::string target = native_path(dir, std::to_string(f.RecordNo));
       run.st.WorkTotal = f.Size;
       run.st.WorkDone = 0;
       ASSERT_EQ(RecoverExfatFile(run.st, f, target), 1);
@@ -120,27 +121,27 @@ TEST(ExfatRecover, StopChangedEntriesAndUncreatableTargets) {
   const std::string dir = temp_dir();
 
   // An existing file is never replaced, a missing folder is reported.
-  write_file(dir + "/exists.txt", {1, 2, 3});
-  EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/exists.txt"), 0);
-  EXPECT_EQ(read_file(dir + "/exists.txt"), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/no such folder/x.txt"), 0);
-  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + dir + "/no such folder/x.txt.part\". ", 0), 0u);
+  write_file(native_path(dir, "exists.txt"), {1, 2, 3});
+  EXPECT_EQ(RecoverExfatFile(run.st, *big, native_path(dir, "exists.txt")), 0);
+  EXPECT_EQ(read_file(native_path(dir, "exists.txt")), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(RecoverExfatFile(run.st, *big, native_path(dir, "no such folder/x.txt")), 0);
+  EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + native_path(dir, "no such folder/x.txt.part") + "\". ", 0), 0u);
 
   // A record whose entries no longer say what the scan saw is not copied from guesses.
   FileInfo changed = *big;
   changed.Size += 1;
-  EXPECT_EQ(RecoverExfatFile(run.st, changed, dir + "/changed.txt"), 0);
-  EXPECT_TRUE(read_file(dir + "/changed.txt").empty());
-  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/changed.txt.part: 0 of " + std::to_string(changed.Size) +
+  EXPECT_EQ(RecoverExfatFile(run.st, changed, native_path(dir, "changed.txt")), 0);
+  EXPECT_TRUE(read_file(native_path(dir, "changed.txt")).empty());
+  EXPECT_EQ(run.host.Log.back(), " Error: " + native_path(dir, "changed.txt.part") + ": 0 of " + std::to_string(changed.Size) +
                                      " bytes written. Its folder entries changed since the scan; scan the drive again");
 
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
-  EXPECT_EQ(RecoverExfatFile(run.st, *big, dir + "/partial.txt"), 0);
+  EXPECT_EQ(RecoverExfatFile(run.st, *big, native_path(dir, "partial.txt")), 0);
   // What was written keeps its partial name.
-  EXPECT_EQ(read_file(dir + "/partial.txt.part").size(), 4096u);  // one cluster
-  EXPECT_FALSE(std::filesystem::exists(dir + "/partial.txt"));
-  EXPECT_EQ(run.host.Log.back(), " Process interrupted: " + dir + "/partial.txt.part");
+  EXPECT_EQ(read_file(native_path(dir, "partial.txt.part")).size(), 4096u);  // one cluster
+  EXPECT_FALSE(std::filesystem::exists(native_path(dir, "partial.txt")));
+  EXPECT_EQ(run.host.Log.back(), " Process interrupted: " + native_path(dir, "partial.txt.part"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ std::vector<RecordKey> keys(const std::vector<FileInfo>& files, const FileInfo* 
 }
 
 TEST(ExfatWipe, EachWipedFileIsGoneForUsAndFlsAndNothingElseChanges) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const FixtureDrive& d : kFixtureDrives) {
     SCOPED_TRACE(d.listing);
     ExfatRun run;

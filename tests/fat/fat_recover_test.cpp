@@ -39,7 +39,7 @@ TEST(FatRecover, ContiguousFilesComeBackByteForByte) {
     for (FileInfo& f : run.st.Files) {
       const TruthRow* row = truth_of(truth, f);
       if (!row) continue;
-      const std::string target = dir + "/" + std::to_string(f.RecordNo);
+      const std::string target = native_path(dir, std::to_string(f.RecordNo));
       run.st.WorkTotal = f.Size;
       run.st.WorkDone = 0;
       ASSERT_EQ(RecoverFatFile(run.st, f, target), 1);
@@ -77,15 +77,15 @@ TEST(FatRecover, UncreatableTargetIsReportedAndNothingIsRead) {
   ASSERT_EQ(ScanFatVolume(run.st), 1);
   ASSERT_FALSE(run.st.Files.empty());
   const std::string dir = temp_dir();
-  const std::string missing = dir + "/no such folder/x.txt";
+  const std::string missing = native_path(dir, "no such folder/x.txt");
   const size_t log_lines = run.host.Log.size();
   EXPECT_EQ(RecoverFatFile(run.st, run.st.Files[0], missing), 0);
   ASSERT_EQ(run.host.Log.size(), log_lines + 1);
   EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + missing + ".part\". ", 0), 0u) << run.host.Log.back();
   // An existing file is never replaced.
-  write_file(dir + "/exists.txt", {1, 2, 3});
-  EXPECT_EQ(RecoverFatFile(run.st, run.st.Files[0], dir + "/exists.txt"), 0);
-  EXPECT_EQ(read_file(dir + "/exists.txt"), (std::vector<uint8_t>{1, 2, 3}));
+  write_file(native_path(dir, "exists.txt"), {1, 2, 3});
+  EXPECT_EQ(RecoverFatFile(run.st, run.st.Files[0], native_path(dir, "exists.txt")), 0);
+  EXPECT_EQ(read_file(native_path(dir, "exists.txt")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
 TEST(FatRecover, TakesTheNextFreeClustersAndStopsAtTheVolumeEnd) {
@@ -102,14 +102,14 @@ TEST(FatRecover, TakesTheNextFreeClustersAndStopsAtTheVolumeEnd) {
   ASSERT_EQ(ScanFatVolume(run.st), 1);
   ASSERT_EQ(run.st.Files.size(), 2u);
   const std::string dir = temp_dir();
-  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[0], dir + "/data.bin"), 1);
+  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[0], native_path(dir, "data.bin")), 1);
   std::vector<uint8_t> expected(512, 'a');
   expected.insert(expected.end(), 512, 'c');
   expected.insert(expected.end(), 512, 'd');
-  EXPECT_EQ(read_file(dir + "/data.bin"), expected);
-  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[1], dir + "/last.bin"), 0);
-  EXPECT_EQ(read_file(dir + "/last.bin.part").size(), 512u);
-  EXPECT_EQ(run.host.Log.back(), " Error: " + dir + "/last.bin.part: 512 of 2048 bytes written. The volume ends before the file does.");
+  EXPECT_EQ(read_file(native_path(dir, "data.bin")), expected);
+  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[1], native_path(dir, "last.bin")), 0);
+  EXPECT_EQ(read_file(native_path(dir, "last.bin.part")).size(), 512u);
+  EXPECT_EQ(run.host.Log.back(), " Error: " + native_path(dir, "last.bin.part") + ": 512 of 2048 bytes written. The volume ends before the file does.");
 }
 
 // A file that cannot be written in full keeps what was written under its partial name and is reported as

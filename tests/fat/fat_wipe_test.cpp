@@ -46,6 +46,7 @@ std::vector<std::string> wipe_targets(const std::vector<FileInfo>& files) {
 }
 
 TEST(FatWipe, WipedFileLeavesEveryOtherEntryAsItWas) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const char* image : {"fat12", "fat16", "fat32", "fat16-64k"}) {
     SCOPED_TRACE(image);
     const std::string path = fixture_copy(image);

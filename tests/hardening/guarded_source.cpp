@@ -10,6 +10,7 @@
 #include "actions/undelete.h"
 #include "engine/scan_driver.h"
 #include "base/text_table.h"
+#include "base/utf8_path.h"
 
 namespace vestrel::test {
 
@@ -75,7 +76,7 @@ std::vector<std::string> files_below(const std::string& folder) {
   namespace fs = std::filesystem;
   std::vector<std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
+    if (e.is_regular_file()) out.push_back(utf8_string(fs::relative(e.path(), folder).generic_u8string()));
   std::sort(out.begin(), out.end());
   return out;
 }

@@ -72,7 +72,7 @@ TEST(NtfsRunOverflow, LastVcnAtTheTopOfTheRange) {
   ASSERT_NE(s.find(victim), nullptr);
   const std::string outer = s.undelete_all();
   for (const std::string& rel : files_below(outer)) EXPECT_TRUE(rel.starts_with("target/")) << rel;
-  EXPECT_LE(std::filesystem::file_size(outer + "/target/" + victim + ".part"), 5000u);
+  EXPECT_LE(std::filesystem::file_size(native_path(outer, "target/") + victim + ".part"), 5000u);
 }
 
 }  // namespace

@@ -19,16 +19,16 @@ TEST_P(SourceUntouched, ScanUndeleteAndDumpsOnlyRead) {
   ASSERT_FALSE(s.st.Files.empty());
 
   const std::string outer = s.undelete_all();
-  EXPECT_FALSE(files_below(outer + "/target").empty());
+  EXPECT_FALSE(files_below(native_path(outer, "target")).empty());
 
   s.st.AdminMode = true;
   s.tick_all_files();
   const std::string dumps = temp_dir();
-  for (size_t i = 0; i < s.st.Files.size(); ++i) s.host.SavePaths.push_back(dumps + "/mft" + std::to_string(i));
+  for (size_t i = 0; i < s.st.Files.size(); ++i) s.host.SavePaths.push_back(native_path(dumps, "mft") + std::to_string(i));
   dump_mft(s.st);
-  s.host.SavePaths = {dumps + "/sector0"};
+  s.host.SavePaths = {native_path(dumps, "sector0")};
   dump_first_sector(s.st);
-  EXPECT_EQ(read_file(dumps + "/sector0").size(), kSectorBytes);
+  EXPECT_EQ(read_file(native_path(dumps, "sector0")).size(), kSectorBytes);
 
   ASSERT_FALSE(s.use->Openings.empty());
   for (Access a : s.use->Openings) EXPECT_EQ(a, Access::ReadOnly);

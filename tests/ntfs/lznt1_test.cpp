@@ -14,8 +14,10 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes chunk(bool compressed, const Bytes& data) {
   const uint16_t header = static_cast<uint16_t>((compressed ? 0xB000 : 0x3000) | (data.size() - 1));
-  Bytes out{static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8)};
-  out.insert(out.end(), data.begin(), data.end());
+  Bytes out(2 + data.size());
+  out[0] = static_cast<uint8_t>(header);
+  out[1] = static_cast<uint8_t>(header >> 8);
+  std::copy(data.begin(), data.end(), out.begin() + 2);
   return out;
 }
 
@@ -125,6 +127,7 @@ using Bytes = std::vector<uint8_t>;
 
 // The units of a file compressed by ntfs-3g: each unit's stored clusters decompress to icat's bytes.
 TEST(Lznt1, UnitsWrittenByNtfs3g) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const std::string image = fixture_copy("ntfs");
   int64_t record = -1;
   for (const TruthRow& row : read_truth("ntfs"))

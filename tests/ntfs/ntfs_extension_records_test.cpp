@@ -41,6 +41,7 @@ std::map<int64_t, int64_t> listed_records(const std::string& image, int64_t reco
 // $ATTRIBUTE_LIST). ntfs-3g drops the deleted file's name, which it had moved to an extension record
 // too, and cuts the last entry off its attribute list: The Sleuth Kit then reads the first 812 clusters.
 TEST(NtfsExtensionRecords, DeletedFileIsReadThroughItsAttributeList) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   NtfsRun run(fixture_copy("ntfs-attrlist"));
   const TruthRow row = truth_row("ntfs-attrlist", "F fragmented.txt");
   FileInfo f = found(std::stoll(row.Inode), row.Size);
@@ -58,6 +59,7 @@ TEST(NtfsExtensionRecords, DeletedFileIsReadThroughItsAttributeList) {
 // in an extension record, and its extension records are followed while they are still its own, up to
 // the first one that another file holds.
 TEST(NtfsExtensionRecords, ExtensionRecordsAreTakenOnlyWhileTheyAreTheFilesOwn) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const TruthRow row = truth_row("ntfs-attrlist", "G fragmented.txt");
   const int64_t base = std::stoll(row.Inode);
   const std::map<int64_t, int64_t> listed = listed_records(fixture_copy("ntfs-attrlist"), base);

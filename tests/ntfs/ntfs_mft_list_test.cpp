@@ -94,6 +94,7 @@ void split_mft(const std::string& image, int64_t mft_lcn, int64_t mft_clusters) 
 }
 
 TEST(NtfsMft, RecordsMappedOnlyInAnExtensionRecordAreRead) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   NtfsRun run(fixture_copy("ntfs"));
   ASSERT_EQ(run.scan(), 1);
   std::map<int32_t, std::string> before;
@@ -113,6 +114,7 @@ TEST(NtfsMft, RecordsMappedOnlyInAnExtensionRecordAreRead) {
 
 // A table of 4 GiB or more: its data size does not fit 32 bits (here the low 32 bits say 64 records).
 TEST(NtfsMft, TableOfFourGiBOrMoreIsWalkedWhole) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   NtfsRun run(fixture_copy("ntfs"));
   ASSERT_EQ(run.scan(), 1);
   std::map<int32_t, std::string> before;

@@ -17,6 +17,7 @@ namespace {
 
 // Every deleted file comes back as icat reads it; the kinds that matter also match the original.
 TEST(NtfsRecover, FilesComeBackAsIcatReadsThem) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const std::string& image : kNtfsImages) {
     SCOPED_TRACE(image);
     NtfsRun run(fixture_copy(image));
@@ -65,7 +66,7 @@ TEST(NtfsRecover, StopLeavesAPartialFile) {
 TEST(NtfsRecover, ExistingTargetIsNotReplaced) {
   NtfsRun run(fixture_copy("ntfs"));
   ASSERT_EQ(run.scan(), 1);
-  const std::string target = temp_dir() + "/taken.txt";
+  const std::string target = native_path(temp_dir(), "taken.txt");
   write_file(target, {'k', 'e', 'e', 'p'});
   EXPECT_EQ(RecoverNtfsFile(run.st, *run.find("notes.txt"), target), 0);
   EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
@@ -98,6 +99,7 @@ class FileSizeLimit {
 
 // A recovery that writes less than the file's size keeps what it wrote, says why, and is no success.
 TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   constexpr int64_t kCluster = 4096;
   struct Case {
     const char* what;

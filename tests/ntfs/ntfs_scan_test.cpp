@@ -29,12 +29,18 @@ DateTime istat_time(const std::string& image, int64_t record, const std::string&
     t.tm_hour = std::stoi(m[4]);
     t.tm_min = std::stoi(m[5]);
     t.tm_sec = std::stoi(m[6]);
-    return static_cast<double>(timegm(&t)) / 86400.0 + 25569.0;
+#ifdef _WIN32
+    const time_t utc = ::_mkgmtime(&t);
+#else
+    const time_t utc = ::timegm(&t);
+#endif
+    return static_cast<double>(utc) / 86400.0 + 25569.0;
   }
   return -1;
 }
 
 TEST(NtfsScan, ListsEveryDeletedFileOfTheTruth) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const std::string& image : kNtfsImages) {
     SCOPED_TRACE(image);
     NtfsRun run(fixture_copy(image));
@@ -132,6 +138,7 @@ TEST(NtfsScan, FolderRecordTakenByAFileShowsAsDeletedNumber) {
 // A deleted file with a name in each of two folders (a hard link made by ntfs-3g, then freed with both
 // names kept) is listed under one of its names, in that name's folder, as fls lists them.
 TEST(NtfsScan, HardLinkIsListedInTheFolderOfTheNameShown) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   NtfsRun run(fixture_copy("ntfs-attrlist"));
   const int64_t record = std::stoll(truth_row("ntfs-attrlist", "linked.txt").Inode);
   free_records(run.image, {record});
@@ -172,6 +179,7 @@ TEST(NtfsScan, FileTimesAndStatusRounding) {
 }
 
 TEST(NtfsSpace, FreeClustersMatchBlkls) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const std::string& image : kNtfsImages) {
     SCOPED_TRACE(image);
     const std::string copy = fixture_copy(image);

@@ -4,6 +4,8 @@
 #include <zlib.h>
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/wait.h>
 #endif
 
 #include <array>
@@ -15,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "base/utf8_path.h"
 
 namespace vestrel::test {
 
@@ -79,6 +83,12 @@ std::string temp_dir() {
 
 std::string fixture_path(const std::string& file) { return std::string(VESTREL_FIXTURES_DIR) + "/" + file; }
 
+std::string native_path(const std::string& dir, const std::string& relative) {
+  const size_t start = relative.find_first_not_of('/');
+  if (start == std::string::npos) return dir;
+  return utf8_string(utf8_path(dir) / utf8_path(relative.substr(start)).make_preferred());
+}
+
 std::string fixture_copy(const std::string& name) {
   std::string gz = fixture_path(name + ".img.gz");
   gzFile in = gzopen(gz.c_str(), "rb");
@@ -96,7 +106,7 @@ std::string fixture_copy(const std::string& name) {
 }
 
 std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::ifstream in(utf8_path(path), std::ios::binary | std::ios::ate);
   std::vector<uint8_t> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
   in.seekg(0);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -104,7 +114,7 @@ std::vector<uint8_t> read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(utf8_path(path), std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -182,6 +192,14 @@ std::string run_command(const std::string& command) {
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   ::pclose(p);
   return out;
+}
+
+int system_exit_code(int status) {
+#ifdef _WIN32
+  return status;
+#else
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
 }
 
 std::vector<FlsFile> fls_deleted_files(const std::string& listing) {

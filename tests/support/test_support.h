@@ -85,6 +85,9 @@ DeviceOpener failing_opener(std::vector<ByteRange> bad);
 std::string fixture_copy(const std::string& name);
 // Path of tests/fixtures/<file>.
 std::string fixture_path(const std::string& file);
+// dir with a "/"-separated relative path appended the way the engine composes paths: with the
+// platform's separator ("dir\\a\\b.txt" on Windows), dir kept as given.
+std::string native_path(const std::string& dir, const std::string& relative);
 // A fresh empty temporary folder, removed at exit.
 std::string temp_dir();
 
@@ -107,13 +110,26 @@ std::vector<TruthRow> read_truth(const std::string& image);
 
 // Standard output of a command.
 std::string run_command(const std::string& command);
+// The exit code of a program that std::system ran; -1 when it did not end by itself.
+int system_exit_code(int status);
 
-// The Sleuth Kit, dump.exfat and the other Linux tools the tests compare with do not run in the Windows
-// build's tests (under wine): a test that calls one begins with this and is skipped there.
+// The Sleuth Kit, mtools, dump.exfat, losetup, mount and FUSE do not run in the Windows build's tests
+// (under wine): a test that calls one begins with this and is skipped there.
+// Expectations that differ on Windows, where names get what that system needs (no trailing dot).
 #ifdef _WIN32
-#define SKIP_WITHOUT_LINUX_TOOLS() GTEST_SKIP() << "calls a Linux tool (The Sleuth Kit, dump.exfat): Linux only"
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+#ifdef _WIN32
+#define SKIP_WITHOUT_LINUX_TOOLS() \
+  GTEST_SKIP() << "calls a Linux tool (The Sleuth Kit, mtools, losetup, mount or FUSE): Linux only"
+// MinGW's std::filesystem cannot make symbolic links: the checks that need one are skipped there.
+#define SKIP_WITHOUT_SYMLINKS() GTEST_SKIP() << "makes a symbolic link, which the Windows build cannot: POSIX only"
 #else
 #define SKIP_WITHOUT_LINUX_TOOLS() static_cast<void>(0)
+#define SKIP_WITHOUT_SYMLINKS() static_cast<void>(0)
 #endif
 
 // A deleted regular file as `fls -rdp` lists it in tests/fixtures/<listing>.fls.txt: inode and "dir/name".

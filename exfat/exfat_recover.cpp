@@ -95,8 +95,6 @@ int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target
   std::string error;
   RecoveryResult result = CopyExfatFile(job, record, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
-  // A failed write may show only later: the file holds what reached it.
-  if (!result.Problem.empty()) result.Written = std::min(result.Written, out.stored());
   return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 

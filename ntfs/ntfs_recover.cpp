@@ -211,8 +211,6 @@ int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_
   RecoveryResult result = CopyNtfsData(job, record, out, target_path);
   if (!out.close(error) && result.Problem.empty())
     result.Problem = "Cannot write file \"" + absolute_text(target_path) + "\". " + error;
-  // A failed write may show only later: the file holds what reached it.
-  if (!result.Problem.empty()) result.Written = std::min(result.Written, out.stored());
   return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 

@@ -28,7 +28,7 @@ bool OutputFile::create(const std::string& path, std::string& error) {
   return fd_ >= 0 || fail(errno, error);
 }
 
-bool OutputFile::write_now(const void* data, size_t count, std::string& error) {
+bool OutputFile::write(const void* data, size_t count, std::string& error) {
   const char* p = static_cast<const char*>(data);
   while (count > 0) {
     ssize_t n = ::write(fd_, p, count);
@@ -36,12 +36,11 @@ bool OutputFile::write_now(const void* data, size_t count, std::string& error) {
     if (n <= 0) return fail(n < 0 ? errno : EIO, error);
     p += n;
     count -= static_cast<size_t>(n);
-    stored_ += n;
   }
   return true;
 }
 
-bool OutputFile::close_now(std::string& error) {
+bool OutputFile::close(std::string& error) {
   int fd = fd_;
   fd_ = -1;
   return fd < 0 || ::close(fd) == 0 || fail(errno, error);

@@ -2,7 +2,6 @@
 // The file a recovery writes. It is always a new file: an existing path is never opened or replaced.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "volume/byte_sink.h"
@@ -18,27 +17,16 @@ class OutputFile : public ByteSink {
 
   // Creates path; false with the system's message in error when it exists or cannot be created.
   bool create(const std::string& path, std::string& error);
-  // Collects small writes into large ones: a failure may show at a later write or at close.
   bool write(const void* data, size_t count, std::string& error) override;
-  // Stores what is still held and closes; false with the system's message when the data could not be
-  // stored. Without it the held bytes are lost.
+  // Flushes and closes; false with the system's message when the data could not be stored.
   bool close(std::string& error);
-  // The bytes handed to the system so far: what the file holds after a failure.
-  int64_t stored() const { return stored_; }
   // Where to put the system's error number when a failure says the target takes no more files
   // (full or read-only), so that the caller can stop instead of trying the next file.
   void report_target_failure_to(int* failure) { target_failure_ = failure; }
 
  private:
-  static constexpr size_t kHeldBytes = 1 << 20;
   bool fail(int code, std::string& error);
-  bool flush(std::string& error);
-  bool write_now(const void* data, size_t count, std::string& error);
-  bool close_now(std::string& error);
 
-  std::unique_ptr<uint8_t[]> held_;
-  size_t held_count_ = 0;
-  int64_t stored_ = 0;
   int fd_ = -1;
   int* target_failure_ = nullptr;
 };

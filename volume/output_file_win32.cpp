@@ -52,13 +52,12 @@ bool OutputFile::create(const std::string& path, std::string& error) {
   return fd_ >= 0 || fail(errno, error);
 }
 
-bool OutputFile::write_now(const void* data, size_t count, std::string& error) {
+bool OutputFile::write(const void* data, size_t count, std::string& error) {
   const int code = write_all(fd_, data, count);
-  if (code == 0) stored_ += static_cast<int64_t>(count);
   return code == 0 || fail(code, error);
 }
 
-bool OutputFile::close_now(std::string& error) {
+bool OutputFile::close(std::string& error) {
   const int fd = fd_;
   fd_ = -1;
   return fd < 0 || ::_close(fd) == 0 || fail(errno, error);

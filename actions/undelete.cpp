@@ -52,22 +52,6 @@ std::string run_ending_problem(const ActionState& state, size_t from) {
   return {};
 }
 
-// While it lives, each file's recovery opens its readers on the run's devices, opened once, not once a
-// file; the job's own opener comes back however the run ends.
-class SharedDevices {
- public:
-  explicit SharedDevices(VolumeJob& job) : job_(job), own_(job.OpenDevice) {
-    job.OpenDevice = share_read_devices(own_);
-  }
-  ~SharedDevices() { job_.OpenDevice = own_; }
-  SharedDevices(const SharedDevices&) = delete;
-  SharedDevices& operator=(const SharedDevices&) = delete;
-
- private:
-  VolumeJob& job_;
-  DeviceOpener own_;
-};
-
 }  // namespace
 
 int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
@@ -118,7 +102,6 @@ void run_undelete(ActionState& state) {
     state.host.set_progress_position(0);
     state.host.set_progress_max(100);
     out_text(state.host, state.text(kTextStartUndeleteLog));
-    const SharedDevices devices(state);
     for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
       FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
       state.CurrentDriveIndex = record.DriveIndex;

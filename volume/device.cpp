@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <tuple>
 
 namespace vestrel {
 
@@ -127,33 +125,11 @@ class BorrowedDevice : public Device {
   Device& device_;
 };
 
-// A borrowed device that keeps the shared one it borrows alive.
-class SharedDevice : public BorrowedDevice {
- public:
-  explicit SharedDevice(std::shared_ptr<Device> device) : BorrowedDevice(*device), device_(std::move(device)) {}
-
- private:
-  std::shared_ptr<Device> device_;
-};
-
 }  // namespace
 
 DeviceOpener lend_device(Device& device) {
   return [&device](const VolumeSource&, Access, int&) -> std::unique_ptr<Device> {
     return std::make_unique<BorrowedDevice>(device);
-  };
-}
-
-DeviceOpener share_read_devices(DeviceOpener opener) {
-  using Key = std::tuple<std::string, int64_t, int64_t>;
-  auto opened = std::make_shared<std::map<Key, std::shared_ptr<Device>>>();
-  return [opener = std::move(opener), opened](const VolumeSource& source, Access access,
-                                              int& error) -> std::unique_ptr<Device> {
-    if (access != Access::ReadOnly) return opener(source, access, error);
-    std::shared_ptr<Device>& device = (*opened)[Key{source.Path, source.Offset, source.Length}];
-    if (!device) device = opener(source, access, error);
-    if (!device) return nullptr;
-    return std::make_unique<SharedDevice>(device);
   };
 }
 

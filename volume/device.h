@@ -53,10 +53,6 @@ class MemoryDevice : public Device {
 // writes through it are refused.
 DeviceOpener lend_device(Device& device);
 
-// An opener that opens each source for reading once, through opener, and lends that device to every
-// reader opened on it afterwards; other access goes to opener. The devices close with the last copy.
-DeviceOpener share_read_devices(DeviceOpener opener);
-
 // Clamps a transfer of count bytes at offset to a volume of the given size: the bytes that may move.
 size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset);
 

@@ -54,9 +54,6 @@ class NtfsRecovery {
       const uint64_t n = std::min<uint64_t>(left, static_cast<uint64_t>(remaining));
       if (lcn != 0) {
         for (uint64_t k = 0; k < n && going();) {
-          // A stop asked for during the last piece is seen before the next is read.
-          job_.pump();
-          if (!going()) break;
           const int64_t at = lcn + static_cast<int64_t>(k);
           // No cluster past the file's size is read: one that cannot be read would mark the file.
           const uint64_t wanted = (static_cast<uint64_t>(size_ - written_) + cluster_ - 1) / cluster_;

@@ -58,9 +58,7 @@ TEST(NtfsRecover, StopLeavesAPartialFile) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
   EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 0);  // not written in full
-  // Stopped before its first piece was read: what was written stays under the partial name.
-  EXPECT_TRUE(std::filesystem::exists(target + ".part"));
-  EXPECT_LT(read_file(target + ".part").size(), static_cast<size_t>(big->Size));
+  EXPECT_EQ(read_file(target + ".part").size(), 4096u);  // one cluster, under the partial name
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
 

@@ -20,7 +20,6 @@ namespace vestrel {
 namespace {
 
 constexpr uint64_t kZeroPiece = 1u << 20;
-constexpr uint64_t kCopyPiece = 1u << 20;  // plain data is read and written in pieces of this size
 constexpr uint32_t kDefaultUnitClusters = 16;
 
 // The absolute form of a target path, for messages.
@@ -44,8 +43,7 @@ class NtfsRecovery {
     const bool compressed = d.compressed();
     const uint8_t cu = d.compression_unit();
     const uint32_t unit = cu >= 1 && cu <= 8 ? 1u << cu : kDefaultUnitClusters;
-    const uint64_t piece_clusters = compressed ? 1 : std::max<uint64_t>(1, kCopyPiece / cluster_);
-    std::vector<uint8_t> piece(piece_clusters * cluster_);
+    std::vector<uint8_t> cluster(cluster_);
     int64_t vcn = 0;
     uint64_t left = static_cast<uint64_t>(std::max<int64_t>(extents.EndVcn(), 0));
     while (left > 0 && going()) {
@@ -53,33 +51,21 @@ class NtfsRecovery {
       if (!extents.Map(vcn, lcn, remaining) || remaining <= 0) break;
       const uint64_t n = std::min<uint64_t>(left, static_cast<uint64_t>(remaining));
       if (lcn != 0) {
-        for (uint64_t k = 0; k < n && going();) {
-          const int64_t at = lcn + static_cast<int64_t>(k);
-          // No cluster past the file's size is read: one that cannot be read would mark the file.
-          const uint64_t wanted = (static_cast<uint64_t>(size_ - written_) + cluster_ - 1) / cluster_;
-          uint64_t m = std::max<uint64_t>(1, std::min({n - k, piece_clusters, wanted}));
-          bool read = volume_.ReadClusters(m, piece.data(), at);
-          // A piece that cannot be read whole is read again by cluster, to stop at the first bad one.
-          if (!read && m > 1) {
-            m = 1;
-            read = volume_.ReadClusters(1, piece.data(), at);
-          }
-          if (!read) {
-            unreadable(at);
+        for (uint64_t k = 0; k < n && going(); ++k) {
+          if (!volume_.ReadClusters(1, cluster.data(), lcn + static_cast<int64_t>(k))) {
+            unreadable(lcn + static_cast<int64_t>(k));
             break;
           }
-          const int64_t before = vcn;
-          k += m;
-          vcn += static_cast<int64_t>(m);
-          left -= m;
+          ++vcn;
+          --left;
           if (compressed) {
             // Held back until the unit shows whether a sparse tail makes it a compressed unit.
-            held_.insert(held_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(cluster_));
+            held_.insert(held_.end(), cluster.begin(), cluster.end());
             if (vcn % unit == 0) FlushHeld();
           } else {
-            write(piece.data(), m * cluster_, true);
+            write(cluster.data(), cluster_, true);
           }
-          progress(before, vcn);
+          progress(vcn);
         }
         continue;
       }
@@ -94,9 +80,9 @@ class NtfsRecovery {
       const int64_t end = vcn + static_cast<int64_t>(n);
       const int64_t zeros_from = std::clamp<int64_t>(decompressed_end_, vcn, end);
       WriteZeros(static_cast<uint64_t>(end - zeros_from) * cluster_);
-      progress(vcn, end);
       vcn = end;
       left -= n;
+      progress(vcn);
     }
     if (problem_.empty()) FlushHeld();
   }
@@ -149,9 +135,8 @@ class NtfsRecovery {
     if (counted) job_.WorkDone += static_cast<int64_t>(v);
   }
 
-  // Shown each time the copy passes a multiple of 500 clusters.
-  void progress(int64_t from_vcn, int64_t vcn) {
-    if (vcn / 500 == from_vcn / 500 || job_.WorkTotal <= 0) return;
+  void progress(int64_t vcn) {
+    if (vcn % 500 != 0 || job_.WorkTotal <= 0) return;
     job_.host.set_progress_position(
         static_cast<int64_t>(std::nearbyint(static_cast<double>(job_.WorkDone) / job_.WorkTotal * 100)));
   }

@@ -185,13 +185,13 @@ bool NtfsVolume::ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn) {
 
 bool NtfsVolume::ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn) {
   const uint64_t cluster = geo_.ClusterBytes;
+  std::memset(dest, 0, count * cluster);
   const int64_t first = std::max<int64_t>(lcn, 0);
   const int64_t last = std::min<int64_t>(lcn + static_cast<int64_t>(count), geo_.ClusterCount);
   bool all = first == lcn && last == lcn + static_cast<int64_t>(count);
-  if (!all) std::memset(dest, 0, count * cluster);
   for (int64_t c = first; c < last;) {
     const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(last - c), std::max<uint64_t>(1, kReadPiece / cluster));
-    if (reader.ReadBulk(static_cast<uint32_t>(n * cluster), dest + (c - lcn) * cluster, c * cluster) == 0) all = false;
+    if (reader.ReadBytes(static_cast<uint32_t>(n * cluster), dest + (c - lcn) * cluster, c * cluster) == 0) all = false;
     c += static_cast<int64_t>(n);
   }
   return all;

@@ -117,15 +117,6 @@ int64_t TBuffer::ReadBytes(uint32_t count, void* dest, int64_t offset) {
   return count;
 }
 
-int64_t TBuffer::ReadBulk(uint32_t count, void* dest, int64_t offset) {
-  const int64_t volume_bytes = TotalClusters * SectorsPerCluster * kSectorBytes;
-  if (device_ && !unreadable_.DeviceGone && offset >= 0 && offset % kSectorBytes == 0 && count % kSectorBytes == 0 &&
-      offset + count <= volume_bytes && device_->read(dest, count, offset) == static_cast<int64_t>(count))
-    return count;
-  std::memset(dest, 0, count);
-  return ReadBytes(count, dest, offset);
-}
-
 int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
   const int64_t volume_sectors = TotalClusters * SectorsPerCluster;
   int64_t pos;

@@ -29,9 +29,6 @@ class TBuffer {
   // be read. A fill that fails is retried sector by sector; sectors that still fail read as zeros and,
   // once a read is given any of their bytes, are recorded. Once the device is gone every read gives 0.
   int64_t ReadBytes(uint32_t count, void* dest, int64_t offset);
-  // ReadBytes for large pieces: whole sectors inside the volume go straight from the device into dest.
-  // What the device does not give in full is read again through the window, dest cleared first.
-  int64_t ReadBulk(uint32_t count, void* dest, int64_t offset);
   // What the device really holds, whatever the boot sector claims: no volume data lies past it.
   int64_t DeviceBytes() const { return device_ ? device_->size() : 0; }
 

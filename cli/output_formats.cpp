@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace vestrel::cli {
 
@@ -27,28 +28,83 @@ size_t display_width(const std::string& s) {
   return width;
 }
 
-void csv_line(std::ostream& out, const std::vector<std::string>& cells) {
-  for (size_t i = 0; i < cells.size(); ++i) out << (i ? "," : "") << csv_field(cells[i]);
-  out << "\r\n";
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+void append_csv_field(std::string& out, const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    out += text;
+    return;
+  }
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void csv_line(std::string& out, const std::vector<std::string>& cells) {
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (i) out += ',';
+    append_csv_field(out, cells[i]);
+  }
+  out += "\r\n";
+}
+
+// A JSON string as the JSON library writes it. ASCII is escaped here; a text with other bytes (which
+// may not be UTF-8, and are then replaced rather than failing the run) is left to the library.
+void append_json_string(std::string& out, const std::string& text) {
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out += nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    return;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c >= 0x20) {
+          out += c;
+        } else {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        }
+    }
+  }
+  out += '"';
 }
 
 // One row as an element of the JSON list, indented as a dump of the whole list would indent it.
-void json_element(std::ostream& out, const std::vector<Column>& columns, const std::vector<std::string>& cells,
+void json_element(std::string& out, const std::vector<Column>& columns, const std::vector<std::string>& cells,
                   bool first) {
-  nlohmann::ordered_json row = nlohmann::ordered_json::object();
+  out += first ? "[\n  " : ",\n  ";
+  if (columns.empty()) {
+    out += "{}";
+    return;
+  }
+  out += '{';
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (!columns[i].Number) row[columns[i].Name] = cells[i];
-    else if (cells[i].empty()) row[columns[i].Name] = nullptr;
-    else row[columns[i].Name] = std::stoll(cells[i]);
+    out += i ? ",\n    " : "\n    ";
+    append_json_string(out, columns[i].Name);
+    out += ": ";
+    if (!columns[i].Number) {
+      append_json_string(out, cells[i]);
+    } else if (cells[i].empty()) {
+      out += "null";
+    } else {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, std::stoll(cells[i])).ptr;
+      out.append(digits, end);
+    }
   }
-  // Names from a disk may hold bytes that are not UTF-8; they are replaced rather than failing the run.
-  const std::string text = row.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  std::string indented = first ? "[\n  " : ",\n  ";
-  for (char c : text) {
-    indented += c;
-    if (c == '\n') indented += "  ";
-  }
-  out << indented;
+  out += "\n  }";
 }
 
 void write_table(std::ostream& out, const std::vector<Column>& columns,
@@ -73,40 +129,37 @@ RowWriter::RowWriter(std::ostream& out, OutputFormat format, std::vector<Column>
     : out_(out), format_(format), columns_(std::move(columns)) {
   std::vector<std::string> head;
   for (const Column& c : columns_) head.push_back(c.Name);
-  if (format_ == OutputFormat::Csv) csv_line(out_, head);
+  if (format_ == OutputFormat::Csv) csv_line(pending_, head);
   if (format_ == OutputFormat::Table) table_.push_back(head);
 }
 
 void RowWriter::add(std::vector<std::string> cells) {
   cells.resize(columns_.size());
   switch (format_) {
-    case OutputFormat::Csv: csv_line(out_, cells); break;
-    case OutputFormat::Json: json_element(out_, columns_, cells, count_ == 0); break;
+    case OutputFormat::Csv: csv_line(pending_, cells); break;
+    case OutputFormat::Json: json_element(pending_, columns_, cells, count_ == 0); break;
     case OutputFormat::Table: table_.push_back(std::move(cells)); break;
   }
   ++count_;
+  if (pending_.size() >= kPendingBytes) flush_pending();
 }
 
 void RowWriter::finish() {
   switch (format_) {
     case OutputFormat::Csv: break;
-    case OutputFormat::Json: out_ << (count_ == 0 ? "[]\n" : "\n]\n"); break;
+    case OutputFormat::Json: pending_ += count_ == 0 ? "[]\n" : "\n]\n"; break;
     case OutputFormat::Table: write_table(out_, columns_, table_); break;
   }
+  flush_pending();
+}
+
+void RowWriter::flush_pending() {
+  out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  pending_.clear();
 }
 
 std::string drive_column(char letter) {
   return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(letter))));
-}
-
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 }  // namespace vestrel::cli

@@ -14,8 +14,8 @@ struct Column {
 
 enum class OutputFormat { Table, Csv, Json };
 
-// Writes rows as they are produced: CSV and JSON at once, the table (its columns as wide as their
-// widest cell) at finish.
+// Writes rows as they are produced: CSV and JSON in large pieces as they fill, the table (its columns as
+// wide as their widest cell) at finish. Nothing is complete on out before finish.
 class RowWriter {
  public:
   RowWriter(std::ostream& out, OutputFormat format, std::vector<Column> columns);
@@ -24,17 +24,18 @@ class RowWriter {
   void finish();
 
  private:
+  static constexpr size_t kPendingBytes = 1 << 16;
+  void flush_pending();
+
   std::ostream& out_;
   OutputFormat format_;
   std::vector<Column> columns_;
   size_t count_ = 0;
+  std::string pending_;  // CSV or JSON text not yet handed to out
   std::vector<std::vector<std::string>> table_;
 };
 
 // A drive letter as the rows show it: upper case.
 std::string drive_column(char letter);
-
-// One CSV field, quoted when it holds a comma, a quote or a line break.
-std::string csv_field(const std::string& text);
 
 }  // namespace vestrel::cli

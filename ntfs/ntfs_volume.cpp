@@ -15,6 +15,8 @@ namespace {
 
 constexpr uint64_t kMaxAttributeBytes = 256u << 20;  // bound of a whole attribute read into memory
 constexpr uint64_t kReadPiece = 1u << 20;
+// The cluster bitmap is held whole up to this size (a 2 TiB volume of 4 KiB clusters), windowed beyond.
+constexpr uint64_t kMaxBitmapWindow = 64u << 20;
 constexpr size_t kMaxMftExtensions = 4096;
 constexpr uint32_t kPieceSectors = (1u << 20) / 512;  // one read-ahead piece of the master file table
 // Records this close after the previous one mean a walk in record order: read ahead from then on.
@@ -43,7 +45,6 @@ bool NtfsVolume::Open(std::unique_ptr<TBuffer> reader) {
   // Clusters past the device's end hold nothing, whatever the boot sector claims.
   geo_.ClusterCount = std::min(geo_.ClusterCount, CurrentBuffer->DeviceBytes() / geo_.ClusterBytes);
   BitmapWindowStart = geo_.ClusterCount;
-  BitmapWindow.assign(size_t{small_buffer_sectors_} * geo_.ClusterBytes, 0);
   return true;
 }
 
@@ -226,6 +227,15 @@ std::vector<uint8_t> NtfsVolume::ReadAttribute(const Attr& a) {
 }
 
 bool NtfsVolume::LoadBitmapWindow(int64_t c) {
+  if (BitmapWindow.empty()) {
+    // Scans test every cluster of every deleted file: one read of the whole bitmap instead of a window
+    // reloaded wherever the files lie.
+    const uint64_t cluster = geo_.ClusterBytes;
+    const uint64_t bytes = (static_cast<uint64_t>(geo_.ClusterCount) + 7) / 8;
+    const uint64_t whole = (bytes + cluster - 1) / cluster * cluster;
+    const uint64_t small = uint64_t{std::max<uint32_t>(small_buffer_sectors_, 1)} * cluster;
+    BitmapWindow.assign(std::max(small, std::min(whole, kMaxBitmapWindow / cluster * cluster)), 0);
+  }
   const int64_t span = 8 * static_cast<int64_t>(BitmapWindow.size());
   BitmapWindowStart = c - c % span;
   window_valid_ = false;
@@ -248,7 +258,7 @@ bool NtfsVolume::TestCluster(int64_t c, bool& used) {
   used = true;
   if (c < 0 || c >= geo_.ClusterCount) return true;
   const int64_t span = 8 * static_cast<int64_t>(BitmapWindow.size());
-  if (!window_valid_ || c < BitmapWindowStart || c >= BitmapWindowStart + span) {
+  if (!window_valid_ || BitmapWindow.empty() || c < BitmapWindowStart || c >= BitmapWindowStart + span) {
     if (!LoadBitmapWindow(c)) return false;
   }
   used = IsBitSet(BitmapWindow, static_cast<uint64_t>(c - BitmapWindowStart));

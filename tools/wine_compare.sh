@@ -81,7 +81,7 @@ cp "$names" "$work/img/raw.img"
 mkdir -p "$work/drive-x"
 ln -sfn "$work/drive-x" "$WINEPREFIX/dosdevices/x:"
 ln -sfn "$work/img/raw.img" "$WINEPREFIX/dosdevices/x::"
-trap 'rm -f "$WINEPREFIX/dosdevices/x:" "$WINEPREFIX/dosdevices/x::"; wineserver -k' EXIT
+trap 'rm -f "$WINEPREFIX/dosdevices/x:" "$WINEPREFIX/dosdevices/x::"; wineserver -k || true' EXIT
 # Wine reads its drive mapping when its server starts; the services it starts then are given no pipe.
 wineserver -k || true
 wineserver --persistent

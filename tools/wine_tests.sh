@@ -29,7 +29,7 @@ ln -sfn "$build" "$WINEPREFIX/dosdevices/b:"
 # Its first program starts wine's own services, which keep the output they were given open: started
 # here, they do not hold ctest's pipes open after each test.
 wineserver --persistent
-trap 'wineserver --kill' EXIT
+trap 'wineserver --kill || true' EXIT
 wine "$build/cli/vestrel-cli.exe" --version >/dev/null 2>&1
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" -E '^layers$' "$@")
 

@@ -6,11 +6,8 @@
 namespace vestrel {
 
 FileInfo ExfatFileRecord(VolumeJob& job, ExfatVolume& vol, const ExfatEntrySet& set, const std::string& name) {
-  const DriveInfo& drive = job.current_drive();
   FileInfo r;
-  r.DriveIndex = job.CurrentDriveIndex;
-  r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
-  r.DriveLetter = drive.Letter;
+  set_drive_fields(r, job.CurrentDriveIndex, job.current_drive());
   r.RecordNo = static_cast<int32_t>(job.Files.size());
   r.FirstCluster = set.FirstCluster;
   r.Size = static_cast<int64_t>(set.DataLength);

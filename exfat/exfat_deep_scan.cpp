@@ -20,6 +20,8 @@ namespace {
 
 // Free space is read in pieces of this size, or one cluster when clusters are larger.
 constexpr uint64_t kPieceBytes = 4u << 20;
+// The most a set can take: a File entry and 255 secondaries.
+constexpr uint64_t kMaxSetBytes = 256 * kExfatEntryBytes;
 constexpr uint8_t kFileEntryType = 0x05;
 constexpr int kMaxParentDepth = 256;
 
@@ -49,8 +51,8 @@ class ExfatDeepScan {
     uint32_t offset = 0;
   };
 
-  void ReadPiece(uint32_t first, uint32_t count);
-  void Examine(const uint8_t* data, size_t size, uint32_t first);
+  void ReadPiece(uint32_t first, uint32_t count, uint32_t ahead);
+  void Examine(const uint8_t* data, size_t size, size_t avail, uint32_t first);
   int32_t FolderOf(uint32_t cluster, int depth = 0);
 
   VolumeJob& job_;
@@ -68,38 +70,49 @@ class ExfatDeepScan {
   uint64_t unreadable_ = 0;
 };
 
-void ExfatDeepScan::ReadPiece(uint32_t first, uint32_t count) {
+// count clusters from first, and after them `ahead` free clusters into which a set may go on.
+void ExfatDeepScan::ReadPiece(uint32_t first, uint32_t count, uint32_t ahead) {
   const uint64_t bytes = uint64_t{count} * vol_.ClusterBytes();
-  if (piece_reader_->ReadBytes(uint32_t(bytes), piece_.data(), vol_.ClusterOffset(first)) != int64_t(bytes)) {
+  const uint64_t avail = bytes + std::min(kMaxSetBytes, uint64_t{ahead} * vol_.ClusterBytes());
+  if (piece_reader_->ReadBytes(uint32_t(avail), piece_.data(), vol_.ClusterOffset(first)) != int64_t(avail)) {
     unreadable_ += count;
     return;
   }
-  Examine(piece_.data(), size_t(bytes), first);
+  Examine(piece_.data(), size_t(bytes), size_t(avail), first);
 }
 
-// Every entry set whose checksum checks; a set may go on into the next cluster of the piece.
-void ExfatDeepScan::Examine(const uint8_t* data, size_t size, uint32_t first) {
+// Every entry set that begins in the first size bytes and whose checksum checks; a set may go on into
+// the next clusters, up to avail. A set that runs past the end of its cluster but does not check
+// went on in a cluster elsewhere, which nothing names once the folder is gone: it is taken as far as
+// its cluster holds it (File and Stream entries whole, a count that fits its name), unchecked.
+void ExfatDeepScan::Examine(const uint8_t* data, size_t size, size_t avail, uint32_t first) {
   const uint64_t cluster_bytes = vol_.ClusterBytes();
   for (size_t at = 0; at + kExfatEntryBytes <= size; at += kExfatEntryBytes) {
     const uint8_t* e = data + at;
     if ((e[0] & ~kExfatInUse) != kFileEntryType) continue;
     const uint32_t count = 1u + e[1];
-    if (at + size_t{count} * kExfatEntryBytes > size || SetChecksum(e, count) != le16(e + 2)) continue;
+    const uint32_t in_cluster = uint32_t((cluster_bytes - at % cluster_bytes) / kExfatEntryBytes);
+    const bool checks = at + size_t{count} * kExfatEntryBytes <= avail && SetChecksum(e, count) == le16(e + 2);
+    const bool cut = !checks && count > in_cluster && in_cluster >= 2 &&
+                     count == 2 + (e[kExfatEntryBytes + 3] + kExfatNameUnitsPerEntry - 1) / kExfatNameUnitsPerEntry;
+    if (!checks && !cut) continue;
+    const uint32_t present = checks ? count : in_cluster;
     ExfatEntrySet set;
     const auto read = [&](uint32_t k, uint8_t* out) {
-      if (k >= count) return false;
+      if (k >= present) return false;
       std::memcpy(out, e + size_t{k} * kExfatEntryBytes, kExfatEntryBytes);
       return true;
     };
-    if (!ReadExfatEntrySet(read, set) || set.DataLength > vol_.HeapBytes() ||
-        (set.FirstCluster != 0 && !vol_.IsDataCluster(set.FirstCluster)))
+    if (!ReadExfatEntrySet(read, set, present) || set.DataLength > vol_.HeapBytes() ||
+        (set.FirstCluster != 0 && !vol_.IsDataCluster(set.FirstCluster)) ||
+        (cut && (set.FirstCluster == 0 || set.ValidDataLength > set.DataLength)))
       continue;
     Found f;
     f.name = ExfatShownName(set.Name);
     f.cluster = first + uint32_t(at / cluster_bytes);
     f.offset = uint32_t(at % cluster_bytes);
     if (f.name.empty() || listed_.contains({f.cluster, int32_t(f.offset)})) continue;
-    at += size_t{count - 1} * kExfatEntryBytes;
+    at += size_t{present - 1} * kExfatEntryBytes;
     f.set = std::move(set);
     if (f.set.directory()) {
       const uint32_t clusters = uint32_t(std::min<uint64_t>(ClustersOf(vol_, f.set.DataLength), vol_.LastCluster()));
@@ -133,8 +146,11 @@ int ExfatDeepScan::Run() {
   if (!OpenExfatDrive(vol_, job_, drive_)) return 0;
   const uint64_t cluster_bytes = vol_.ClusterBytes();
   const uint32_t per_piece = uint32_t(std::max<uint64_t>(1, kPieceBytes / cluster_bytes));
-  piece_.resize(size_t(per_piece * cluster_bytes));
-  piece_reader_ = job_.open_buffer(drive_, uint32_t(piece_.size() / kSectorBytes));
+  const uint32_t reach = uint32_t(ClustersOf(vol_, kMaxSetBytes));
+  piece_.resize(size_t(per_piece * cluster_bytes + kMaxSetBytes));
+  // The reader's window stays below the 65536 sectors one device read can take; larger pieces (32 MiB
+  // clusters) are read window by window.
+  piece_reader_ = job_.open_buffer(drive_, uint32_t(std::min<uint64_t>(piece_.size(), kPieceBytes + kMaxSetBytes) / kSectorBytes));
   if (piece_reader_->InitError != 0) return 0;
   for (size_t i = size_t(drive_.FirstRecord); i < job_.Files.size(); ++i)
     listed_.insert({job_.Files[i].EntryCluster, job_.Files[i].EntryOffset});
@@ -149,7 +165,10 @@ int ExfatDeepScan::Run() {
     if (free && run_count == 0) run_first = uint32_t(c);
     if (free) ++run_count;
     if (run_count == 0 || (free && run_count < per_piece)) continue;
-    ReadPiece(run_first, run_count);
+    // A full piece's last set may go on into the free clusters after it.
+    uint32_t ahead = 0;
+    while (free && ahead < reach && c + 1 + ahead <= vol_.LastCluster() && !vol_.InUse(uint32_t(c + 1 + ahead))) ++ahead;
+    ReadPiece(run_first, run_count, ahead);
     read += uint64_t{run_count} * cluster_bytes;
     run_count = 0;
     job_.host.set_progress_position(std::min<int64_t>(100, int64_t(std::nearbyint(double(read) / free_bytes * 100))));

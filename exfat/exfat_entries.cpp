@@ -1,5 +1,6 @@
 #include "exfat/exfat_entries.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "exfat/exfat_volume.h"
@@ -14,33 +15,32 @@ constexpr uint8_t kFileEntry = 0x05;
 constexpr uint8_t kStreamEntry = 0x40;
 constexpr uint8_t kNameEntry = 0x41;
 constexpr uint8_t kSecondary = 0x40;
-constexpr uint32_t kNameUnitsPerEntry = 15;
 
 }  // namespace
 
-bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set) {
+bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set, uint32_t present) {
   uint8_t e[kExfatEntryBytes];
   if (!read(0, e) || (e[0] & ~kExfatInUse) != kFileEntry) return false;
   const uint8_t in_use = e[0] & kExfatInUse;
   const uint32_t secondaries = e[1];
   ExfatEntrySet s;
   s.Deleted = !in_use;
-  s.Entries = 1 + secondaries;
+  s.Entries = std::min(1 + secondaries, present);
   s.Attributes = le16(e + 4);
   s.Created = DecodeExfatTime(le32(e + 8), e[20], e[22]);
   s.Modified = DecodeExfatTime(le32(e + 12), e[21], e[23]);
 
-  if (secondaries < 2 || !read(1, e) || e[0] != (kStreamEntry | in_use)) return false;
+  if (secondaries < 2 || s.Entries < 2 || !read(1, e) || e[0] != (kStreamEntry | in_use)) return false;
   s.StreamFlags = e[1];
   const uint32_t name_units = e[3];
   s.ValidDataLength = le64(e + 8);
   s.FirstCluster = le32(e + 20);
   s.DataLength = le64(e + 24);
-  const uint32_t name_entries = (name_units + kNameUnitsPerEntry - 1) / kNameUnitsPerEntry;
+  const uint32_t name_entries = (name_units + kExfatNameUnitsPerEntry - 1) / kExfatNameUnitsPerEntry;
   if (name_units == 0 || name_entries > secondaries - 1) return false;
 
   std::vector<uint8_t> units;
-  for (uint32_t k = 2; k <= secondaries; ++k) {
+  for (uint32_t k = 2; k < s.Entries; ++k) {
     if (!read(k, e)) return false;
     // Every secondary of the set shares its in-use job: one that does not belongs to another set.
     if ((e[0] & kExfatInUse) != in_use || !(e[0] & kSecondary)) return false;
@@ -49,10 +49,11 @@ bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set) {
       units.insert(units.end(), e + 2, e + kExfatEntryBytes);
     }
   }
-  units.resize(size_t{name_units} * 2);
-  for (uint32_t i = 0; i < name_units; ++i)
+  const uint32_t units_read = std::min(name_units, uint32_t(units.size() / 2));
+  if (units_read == 0) return false;
+  for (uint32_t i = 0; i < units_read; ++i)
     if (units[2 * i + 1] == 0 && units[2 * i] < 0x20) return false;
-  s.Name = to_ansi_le(units.data(), name_units);
+  s.Name = to_ansi_le(units.data(), units_read);
   set = std::move(s);
   return true;
 }

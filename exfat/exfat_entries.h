@@ -11,6 +11,7 @@ namespace vestrel {
 constexpr uint8_t kExfatInUse = 0x80;
 constexpr uint8_t kExfatEndOfDirectory = 0x00;
 constexpr uint8_t kExfatBitmapEntry = 0x81;
+constexpr uint32_t kExfatNameUnitsPerEntry = 15;
 
 // A File entry, its Stream Extension and its File Name entries, as far as a reader uses them.
 struct ExfatEntrySet {
@@ -35,7 +36,10 @@ using ExfatEntryReader = std::function<bool(uint32_t k, uint8_t* entry)>;
 
 // The set whose File entry read gives as entry 0. False when entry 0 is no File entry, or its
 // secondaries are not a stream and a name of its own in-use job, or the name holds control characters.
-bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set);
+// Only the first `present` entries are read when the set has more (a set cut by the end of a cluster
+// whose folder went on elsewhere): its name is then what its name entries among them hold, and
+// Entries counts them.
+bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set, uint32_t present = UINT32_MAX);
 
 // The name a record or folder shows: without trailing "?"; empty when no file system could hold it.
 std::string ExfatShownName(std::string name);

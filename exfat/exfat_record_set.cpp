@@ -6,11 +6,8 @@
 namespace vestrel {
 
 FileInfo ExfatFileRecord(VolumeJob& job, ExfatVolume& vol, const ExfatEntrySet& set, const std::string& name) {
-  const DriveInfo& drive = job.current_drive();
   FileInfo r;
-  r.DriveIndex = job.CurrentDriveIndex;
-  r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
-  r.DriveLetter = drive.Letter;
+  set_drive_fields(r, job.CurrentDriveIndex, job.current_drive());
   r.RecordNo = static_cast<int32_t>(job.Files.size());
   r.FirstCluster = set.FirstCluster;
   r.Size = static_cast<int64_t>(set.DataLength);
@@ -27,7 +24,8 @@ bool LocateExfatSet(ExfatVolume& vol, const FileInfo& record, ExfatRecordSet& ou
       record.EntryOffset % kExfatEntryBytes != 0 || uint64_t(record.EntryOffset) >= cluster_bytes)
     return false;
   uint32_t cluster = static_cast<uint32_t>(record.EntryCluster);
-  uint64_t pos = uint64_t(record.EntryOffset);
+  const uint64_t pos0 = uint64_t(record.EntryOffset);
+  uint64_t pos = pos0;
   std::vector<int64_t> offsets;
   // The set goes on in the folder's next cluster: the one the FAT links when that one goes on with
   // secondaries, else the one after (a folder in one piece). The check of the whole set settles it.
@@ -47,9 +45,15 @@ bool LocateExfatSet(ExfatVolume& vol, const FileInfo& record, ExfatRecordSet& ou
     }
     return vol.CurrentBuffer->ReadBytes(kExfatEntryBytes, e, offsets[k]) == kExfatEntryBytes;
   };
+  const auto listed = [&](const ExfatEntrySet& set) {
+    return set.FirstCluster == uint64_t(record.FirstCluster) && set.DataLength == uint64_t(record.Size) &&
+           cut_text(ExfatShownName(set.Name)) == record.Name;
+  };
+  // Else it may be a set that the deep scan took as far as its first cluster holds it. Those entries
+  // are the first ones read already, whatever cluster the whole read went on in.
   ExfatEntrySet set;
-  if (!ReadExfatEntrySet(read, set) || set.FirstCluster != uint64_t(record.FirstCluster) ||
-      set.DataLength != uint64_t(record.Size) || cut_text(ExfatShownName(set.Name)) != record.Name)
+  if (!(ReadExfatEntrySet(read, set) && listed(set)) &&
+      !(ReadExfatEntrySet(read, set, uint32_t((cluster_bytes - pos0) / kExfatEntryBytes)) && listed(set)))
     return false;
   offsets.resize(set.Entries);
   out.Set = std::move(set);

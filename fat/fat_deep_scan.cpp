@@ -252,9 +252,7 @@ void FatDeepScan::AddRecord(const Found& f) {
   const DriveInfo& drive = vol_.drive();
   const uint8_t* e = f.entry;
   FileInfo r;
-  r.DriveIndex = job_.CurrentDriveIndex;
-  r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
-  r.DriveLetter = drive.Letter;
+  set_drive_fields(r, job_.CurrentDriveIndex, drive);
   r.RecordNo = static_cast<int32_t>(job_.Files.size());
   r.FirstCluster = EntryFirstCluster(e);
   r.Size = EntrySize(e);

@@ -256,9 +256,7 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
                         uint32_t entry_offset) {
   const DriveInfo& drive = vol_.drive();
   FileInfo r;
-  r.DriveIndex = job_.CurrentDriveIndex;
-  r.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
-  r.DriveLetter = drive.Letter;
+  set_drive_fields(r, job_.CurrentDriveIndex, drive);
   r.RecordNo = static_cast<int32_t>(job_.Files.size());
   const uint32_t first_cluster = EntryFirstCluster(e);
   r.FirstCluster = first_cluster;

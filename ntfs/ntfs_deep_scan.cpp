@@ -159,9 +159,7 @@ void NtfsDeepScan::Examine(std::vector<uint8_t>& record, int64_t lcn, uint32_t o
   }
   FoundFile found;
   FileInfo& f = found.info;
-  f.DriveIndex = job_.CurrentDriveIndex;
-  f.FileSystem = cut_text(drive_.FileSystem, kMaxFileSystem);
-  f.DriveLetter = drive_.Letter;
+  set_drive_fields(f, job_.CurrentDriveIndex, drive_);
   f.RecordNo = int32_t(number & INT32_MAX);
   f.Name = cut_text(name);
   f.EntryCluster = lcn;

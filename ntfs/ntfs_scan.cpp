@@ -59,10 +59,7 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
     if (blank(name)) continue;
 
     FileInfo f;
-    f.DriveIndex = job.CurrentDriveIndex;
-    const DriveInfo& drive = job.current_drive();
-    f.FileSystem = drive.FileSystem.substr(0, kMaxFileSystem);
-    f.DriveLetter = drive.Letter;
+    set_drive_fields(f, job.CurrentDriveIndex, job.current_drive());
     f.RecordNo = static_cast<int32_t>(i);
     f.Path = cut_text(paths.BuildPath(chosen.Parent));
     f.ParentRecord = chosen.Parent;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/ansi_text.h"
 #include "base/text_table.h"
+#include "store/drive_info.h"
 
 namespace vestrel {
 
@@ -17,6 +19,12 @@ void append_stepped(std::vector<T>& v, T item, size_t step) {
 }
 
 }  // namespace
+
+void set_drive_fields(FileInfo& record, int32_t drive_index, const DriveInfo& drive) {
+  record.DriveIndex = drive_index;
+  record.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
+  record.DriveLetter = drive.Letter;
+}
 
 void append_file(std::vector<FileInfo>& files, FileInfo record) { append_stepped(files, std::move(record), 5000); }
 

@@ -6,6 +6,8 @@
 
 namespace vestrel {
 
+struct DriveInfo;
+
 // Days since 1899-12-30 00:00, the fraction being the time of day; 0.0 means none.
 using DateTime = double;
 
@@ -43,6 +45,10 @@ struct FolderInfo {
   std::string Name;
   uint8_t Deleted = 0;
 };
+
+// Fills the fields that tie a record to the drive it was found on, the one at drive_index of the scanned
+// drives: that index, the drive's file system and its letter.
+void set_drive_fields(FileInfo& record, int32_t drive_index, const DriveInfo& drive);
 
 // Appends, growing by 5000 records (folder lists: 1000) or by half the size once that is more.
 void append_file(std::vector<FileInfo>& files, FileInfo record);

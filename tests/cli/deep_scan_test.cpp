@@ -42,7 +42,7 @@ TEST(CliDeepScan, NtfsAndExfatVolumesHaveOneTooAndWipeWhatItFinds) {
   const struct {
     const char* image;
     size_t found;
-  } cases[] = {{"ntfs-formatted", 12}, {"exfat-formatted", 48}};
+  } cases[] = {{"ntfs-formatted", 12}, {"exfat-formatted", 49}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);
     const std::string image = fixture_copy(c.image);

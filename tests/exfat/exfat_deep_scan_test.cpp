@@ -40,19 +40,26 @@ TEST(ExfatDeepScan, AfterAQuickFormatListsTheOldFoldersFilesAndRecoversThem) {
   DeepRun run(fixture_copy("exfat-formatted"));
   EXPECT_EQ(run.normal, 0u);  // the new root is empty
   const std::set<std::string> orphans = fls_orphan_names("exfat-formatted");
-  size_t expected = 0;
+  size_t expected = 0, cut = 0;
   for (const TruthRow& row : read_truth("exfat-formatted")) {
     if (row.Kind != "file") continue;
     SCOPED_TRACE(row.Path + row.Name);
-    FileInfo* f = run.find(row.Name);
-    // The root's sets went with the format. A set that the end of a folder's cluster cut goes on in a
-    // cluster that nothing names any more (the FAT is new): its checksum cannot be checked, and fls
-    // shows only the part of its name in the first cluster.
-    if (row.Path == "/" || !orphans.contains(row.Name)) {
-      EXPECT_EQ(f, nullptr);
+    // The root's sets went with the format.
+    if (row.Path == "/") {
+      EXPECT_EQ(run.find(row.Name), nullptr);
       continue;
     }
+    // A set that the end of a folder's cluster cut goes on in a cluster that nothing names any more (the
+    // FAT is new): it is listed with the part of its name in the first cluster, as fls lists it.
+    std::string name = row.Name;
+    if (!orphans.contains(name)) {
+      const auto part = std::find_if(orphans.begin(), orphans.end(), [&](const std::string& o) { return name.starts_with(o); });
+      ASSERT_NE(part, orphans.end());
+      name = *part;
+      ++cut;
+    }
     ++expected;
+    FileInfo* f = run.find(name);
     ASSERT_NE(f, nullptr);
     // The top folder's set was in the old root: it becomes its cluster; the folders below keep their names.
     std::string below = row.Path.substr(row.Path.find('/', 1));
@@ -63,6 +70,7 @@ TEST(ExfatDeepScan, AfterAQuickFormatListsTheOldFoldersFilesAndRecoversThem) {
     EXPECT_EQ(run.recovered_sha(*f), row.Sha256);
   }
   EXPECT_GT(expected, 40u);
+  EXPECT_EQ(cut, 1u);
   EXPECT_EQ(run.st.Files.size(), expected);
   EXPECT_EQ(run.host.ProgressPosition, 100);
 }
@@ -105,6 +113,54 @@ TEST(ExfatDeepScan, PlacesTheLaterClustersOfAFolderInOnePieceAndBreaksCycles) {
   EXPECT_EQ(run.find("in second cluster.txt")->Path, "C:\\Lost files\\10\\outer\\");
   for (const char* name : {"in a.txt", "in b.txt"})
     EXPECT_EQ(run.find(name)->Path.rfind("C:\\Lost files\\", 0), 0u) << run.find(name)->Path;
+}
+
+// Sets whose folder went on in a cluster that is not the next one: one that runs past its cluster's end
+// is taken as far as the cluster holds it when what is there is sound, recovered, and wiped there alone.
+TEST(ExfatDeepScan, ListsASetCutByItsClustersEndWithThePartOfItsNameThere) {
+  MemoryExfat v(100);
+  using Set = MemoryExfat::Set;
+  // 43 units: three name entries. From entry 12 of a 16-entry cluster the third lies in the next cluster.
+  const std::u16string name = u"cut after thirty units, this part is lost";
+  v.put_set({20, 40}, 12, Set{u"a " + name, 700, 60});
+  for (int i = 0; i < 1024; ++i) v.cluster(60)[i] = uint8_t(i * 7);
+  v.put_set({22}, 3, Set{u"b broken in the middle.txt", 300, 61});
+  v.cluster(22)[5 * 32 + 4] ^= 1;
+  v.put_set({24, 41}, 12, Set{u"c " + name, 300, 62});
+  v.cluster(24)[12 * 32 + 1] = 9;  // more secondaries than its name needs
+  v.put_set({26, 42}, 14, Set{u"d " + name, 300, 63});  // no name entry in the cluster
+  v.put_set({28, 43}, 12, Set{u"e " + name, 300, 64, true, false, true, 301});  // valid size past the size
+  ExfatRun run;
+  run.mount("memory.img", v.bytes);
+  ASSERT_EQ(ScanExfatVolume(run.st), 1);
+  ASSERT_EQ(DeepScanExfatVolume(run.st), 1);
+  ASSERT_EQ(run.st.Files.size(), 1u);
+  FileInfo& f = run.st.Files[0];
+  EXPECT_EQ(f.Name, "a cut after thirty units, this");
+  EXPECT_EQ(f.Path, "C:\\Lost files\\20\\");
+  EXPECT_EQ(f.Status, 100);
+
+  const std::string target = temp_dir() + "/out";
+  ASSERT_EQ(RecoverExfatFile(run.st, f, target), 1);
+  EXPECT_EQ(read_file(target), std::vector<uint8_t>(v.cluster(60), v.cluster(60) + 700));
+
+  const std::vector<uint8_t> after(v.cluster(40), v.cluster(41));
+  ASSERT_EQ(WipeExfatFile(run.st, f), 1);
+  for (int k = 12; k < 16; ++k)
+    EXPECT_EQ(std::count(v.cluster(20) + k * 32 + 1, v.cluster(20) + k * 32 + 32, 0), 31) << k;
+  EXPECT_EQ(std::vector<uint8_t>(v.cluster(40), v.cluster(41)), after);
+}
+
+// Free space is read in pieces; a set in the last cluster of one goes on in the first of the next.
+TEST(ExfatDeepScan, ReadsASetAcrossTheEndOfAPieceWhole) {
+  MemoryExfat v(1100, 8);  // 4 KiB clusters: the first piece ends with cluster 1027
+  v.put_set({1027, 1028}, 125, MemoryExfat::Set{u"across two pieces.txt", 100, 100});
+  ExfatRun run;
+  run.mount("memory.img", v.bytes);
+  ASSERT_EQ(ScanExfatVolume(run.st), 1);
+  ASSERT_EQ(DeepScanExfatVolume(run.st), 1);
+  ASSERT_EQ(run.st.Files.size(), 1u);
+  EXPECT_EQ(run.st.Files[0].Name, "across two pieces.txt");
 }
 
 TEST(ExfatDeepScan, StopEndsTheReadOfFreeSpace) {

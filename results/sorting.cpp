@@ -1,7 +1,10 @@
 #include "results/sorting.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -63,58 +66,79 @@ void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before) {
   move_records(files, keyed);
 }
 
-// The first sixteen bytes of a text as two big-endian numbers, padded with zeros. Prefixes that differ
-// order their texts as the texts themselves (unsigned bytes, a prefix first), so only equal prefixes need
-// the whole texts.
+// The first sixteen bytes of a text as two big-endian numbers, padded with zeros, and the text's length.
+// Prefixes that differ order their texts as the texts themselves (unsigned bytes, a prefix first). Of two
+// texts of at most sixteen bytes with equal prefixes, the shorter is the other's beginning; only longer
+// texts with equal prefixes need the whole texts.
 struct Prefix {
   uint64_t high, low;
-  friend bool operator==(const Prefix&, const Prefix&) = default;
-  friend bool operator<(const Prefix& a, const Prefix& b) { return a.high != b.high ? a.high < b.high : a.low < b.low; }
+  uint32_t size;
 };
 
-// The records' names or paths with a-z upper-cased, in one block.
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Texts with a-z upper-cased, in one block.
 class UpperTexts {
  public:
   template <typename Text>
-  UpperTexts(const std::vector<FileInfo>& files, Text text) {
+  UpperTexts(size_t count, Text text) : starts_(count + 1) {
     size_t total = 0;
-    for (const FileInfo& f : files) total += text(f).size();
-    bytes_.resize(total);
-    starts_.resize(files.size() + 1);
-    size_t at = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-      starts_[i] = at;
-      for (char c : text(files[i])) bytes_[at++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    for (size_t i = 0; i < count; ++i) {
+      starts_[i] = total;
+      total += text(i).size();
     }
-    starts_[files.size()] = at;
+    starts_[count] = total;
+    bytes_ = std::make_unique_for_overwrite<char[]>(total);
+    for (size_t i = 0; i < count; ++i) std::ranges::transform(text(i), bytes_.get() + starts_[i], upper);
   }
 
-  std::string_view at(size_t i) const { return std::string_view(bytes_).substr(starts_[i], starts_[i + 1] - starts_[i]); }
+  std::string_view at(size_t i) const { return {bytes_.get() + starts_[i], starts_[i + 1] - starts_[i]}; }
 
   Prefix prefix(size_t i) const {
     const std::string_view t = at(i);
-    uint64_t half[2] = {0, 0};
-    for (size_t k = 0; k < 16; ++k) half[k / 8] = (half[k / 8] << 8) | (k < t.size() ? static_cast<uint8_t>(t[k]) : 0u);
-    return {half[0], half[1]};
+    unsigned char head[16] = {};
+    std::memcpy(head, t.data(), std::min(t.size(), sizeof head));
+    uint64_t high, low;
+    std::memcpy(&high, head, 8);
+    std::memcpy(&low, head + 8, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      high = __builtin_bswap64(high);
+      low = __builtin_bswap64(low);
+    }
+    return {high, low, static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX))};
   }
 
  private:
-  std::string bytes_;
   std::vector<size_t> starts_;
+  std::unique_ptr<char[]> bytes_;
 };
 
-// Each record's place among the distinct texts, in their order: equal ranks for equal texts, so comparing
-// ranks gives what comparing the texts gives. For paths, which a few thousand folders share.
-std::vector<int32_t> ranks(const UpperTexts& texts, size_t count) {
-  std::unordered_map<std::string_view, int32_t> distinct;
-  for (size_t i = 0; i < count; ++i) distinct.try_emplace(texts.at(i), 0);
-  std::vector<std::string_view> sorted;
-  sorted.reserve(distinct.size());
-  for (const auto& [text, rank] : distinct) sorted.push_back(text);
-  std::sort(sorted.begin(), sorted.end());
-  for (size_t r = 0; r < sorted.size(); ++r) distinct[sorted[r]] = static_cast<int32_t>(r);
-  std::vector<int32_t> out(count);
-  for (size_t i = 0; i < count; ++i) out[i] = distinct.find(texts.at(i))->second;
+UpperTexts names_of(const std::vector<FileInfo>& files) {
+  return UpperTexts(files.size(), [&](size_t i) -> const std::string& { return files[i].Name; });
+}
+
+// Each record's place among the distinct paths, in their order: equal ranks for paths equal but for
+// case, so comparing ranks gives what comparing the paths gives. A few thousand folders share the paths,
+// and records holding the same path hold the same shared text.
+std::vector<int32_t> path_ranks(const std::vector<FileInfo>& files) {
+  std::unordered_map<const void*, int32_t> distinct;
+  std::vector<const std::string*> paths;
+  std::vector<int32_t> out(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto [at, added] = distinct.try_emplace(files[i].Path.id(), static_cast<int32_t>(paths.size()));
+    if (added) paths.push_back(&files[i].Path.str());
+    out[i] = at->second;
+  }
+  const UpperTexts texts(paths.size(), [&](size_t p) -> const std::string& { return *paths[p]; });
+  std::vector<int32_t> order(paths.size());
+  for (size_t p = 0; p < order.size(); ++p) order[p] = static_cast<int32_t>(p);
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return texts.at(size_t(a)) < texts.at(size_t(b)); });
+  std::vector<int32_t> rank(paths.size());
+  for (size_t r = 0; r < order.size(); ++r) {
+    const bool same = r > 0 && texts.at(size_t(order[r])) == texts.at(size_t(order[r - 1]));
+    rank[size_t(order[r])] = same ? rank[size_t(order[r - 1])] : static_cast<int32_t>(r);
+  }
+  for (int32_t& p : out) p = rank[size_t(p)];
   return out;
 }
 
@@ -123,15 +147,14 @@ std::vector<int32_t> ranks(const UpperTexts& texts, size_t count) {
 template <typename Tie>
 void sort_by_text(std::vector<FileInfo>& files, const UpperTexts& texts, Tie tie_before) {
   sort_keyed<Prefix>(files, [&](size_t i) { return texts.prefix(i); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
-    if (a.key != b.key) return a.key < b.key;
+    if (a.key.high != b.key.high) return a.key.high < b.key.high;
+    if (a.key.low != b.key.low) return a.key.low < b.key.low;
+    if (a.key.size <= 16 && b.key.size <= 16) return a.key.size != b.key.size ? a.key.size < b.key.size : tie_before(a.at, b.at);
     const std::string_view ta = texts.at(static_cast<size_t>(a.at)), tb = texts.at(static_cast<size_t>(b.at));
     if (ta != tb) return ta < tb;
     return tie_before(a.at, b.at);
   });
 }
-
-const std::string& name_of(const FileInfo& f) { return f.Name; }
-const std::string& path_of(const FileInfo& f) { return f.Path; }
 
 }  // namespace
 
@@ -145,9 +168,9 @@ void sort_store(std::vector<FileInfo>& files, int key) {
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
-    case kSortName: return sort_by_text(files, UpperTexts(files, name_of), [](int32_t, int32_t) { return false; });
+    case kSortName: return sort_by_text(files, names_of(files), [](int32_t, int32_t) { return false; });
     case kSortPath: {
-      const std::vector<int32_t> rank = ranks(UpperTexts(files, path_of), files.size());
+      const std::vector<int32_t> rank = path_ranks(files);
       return by([&](size_t i) { return rank[i]; }, ascending);
     }
     case kSortStatus: return by([&](size_t i) { return files[i].Status; }, descending);
@@ -160,8 +183,8 @@ void sort_store(std::vector<FileInfo>& files, int key) {
 
 void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
   if (key < kSortNone || key > kSortModified) return;
-  const std::vector<int32_t> path_rank = ranks(UpperTexts(files, path_of), files.size());
-  const UpperTexts names(files, name_of);
+  const std::vector<int32_t> path_rank = path_ranks(files);
+  const UpperTexts names = names_of(files);
   auto tie_before = [&](int32_t ia, int32_t ib) {
     const auto i = static_cast<size_t>(ia), j = static_cast<size_t>(ib);
     return std::tuple(path_rank[i], names.at(i), files[i].DriveIndex, files[i].RecordNo) <

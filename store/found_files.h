@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "store/shared_text.h"
+
 namespace vestrel {
 
 struct DriveInfo;
@@ -17,9 +19,9 @@ enum StatusCode : int8_t { kStatusError = -1, kStatusCompressed = -2, kStatusEnc
 
 // The fields are ordered by size so that a record has no padding: a large scan holds a million of them.
 struct FileInfo {
-  std::string FileSystem;  // "FAT", "FAT32", "exFAT" or "NTFS"
   std::string Name;        // empty once wiped
-  std::string Path;        // "C:\dir\sub\"
+  SharedText FileSystem;   // "FAT", "FAT32", "exFAT" or "NTFS"
+  SharedText Path;         // "C:\dir\sub\"
   int64_t FirstCluster = 0;
   int64_t Size = 0;
   int64_t EntryCluster = 0;

@@ -65,7 +65,7 @@ TEST_P(Undelete, TickedFilesFlatAndBelowTheirFoldersMatchTheTruth) {
       std::string below;
       if (keep)
         for (size_t start = 3, end; start < rec->Path.size(); start = end + 1)
-          below += rec->Path.substr(start, (end = rec->Path.find('\\', start)) - start) + "/";
+          below += rec->Path.substr(start, (end = rec->Path.str().find('\\', start)) - start) + "/";
       const std::string path = native_path(s.state.TargetFolder, below + rec->Name);
       ASSERT_TRUE(fs::exists(utf8_path(path))) << path;
       EXPECT_EQ(sha256_hex(read_file(path)), row->Sha256) << path;

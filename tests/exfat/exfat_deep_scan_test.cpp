@@ -64,7 +64,7 @@ TEST(ExfatDeepScan, AfterAQuickFormatListsTheOldFoldersFilesAndRecoversThem) {
     // The top folder's set was in the old root: it becomes its cluster; the folders below keep their names.
     std::string below = row.Path.substr(row.Path.find('/', 1));
     std::replace(below.begin(), below.end(), '/', '\\');
-    EXPECT_EQ(f->Path.rfind("C:\\Lost files\\", 0), 0u) << f->Path;
+    EXPECT_EQ(f->Path.str().rfind("C:\\Lost files\\", 0), 0u) << f->Path;
     EXPECT_EQ(f->Path.substr(f->Path.size() - below.size()), below) << f->Path;
     EXPECT_EQ(f->Status, 100);
     EXPECT_EQ(run.recovered_sha(*f), row.Sha256);
@@ -112,7 +112,7 @@ TEST(ExfatDeepScan, PlacesTheLaterClustersOfAFolderInOnePieceAndBreaksCycles) {
   EXPECT_EQ(run.find("in first cluster.txt")->Path, "C:\\Lost files\\10\\outer\\");
   EXPECT_EQ(run.find("in second cluster.txt")->Path, "C:\\Lost files\\10\\outer\\");
   for (const char* name : {"in a.txt", "in b.txt"})
-    EXPECT_EQ(run.find(name)->Path.rfind("C:\\Lost files\\", 0), 0u) << run.find(name)->Path;
+    EXPECT_EQ(run.find(name)->Path.str().rfind("C:\\Lost files\\", 0), 0u) << run.find(name)->Path;
 }
 
 // Sets whose folder went on in a cluster that is not the next one: one that runs past its cluster's end

@@ -84,7 +84,7 @@ TEST(FatDeepScan, FindsWhatFlsListsAsOrphansOnceAndRecoversIt) {
     if (row.Path == "/many/inner/")
       EXPECT_EQ(f->Path, "C:\\_ANY\\_NNER\\");
     else
-      EXPECT_EQ(f->Path.rfind("C:\\Lost files\\", 0), 0u) << f->Path;
+      EXPECT_EQ(f->Path.str().rfind("C:\\Lost files\\", 0), 0u) << f->Path;
   }
   // Nothing twice: each entry once, whether the walk or the deep scan found it.
   std::set<std::pair<int64_t, int64_t>> seen;
@@ -114,7 +114,7 @@ TEST(FatDeepScan, AfterAQuickFormatListsTheOldFoldersFilesAndRecoversThem) {
       const std::string below = row.Path.substr(row.Path.find('/', 1));
       std::string want = below;
       std::replace(want.begin(), want.end(), '/', '\\');
-      EXPECT_EQ(f->Path.rfind("C:\\Lost files\\", 0), 0u) << f->Path;
+      EXPECT_EQ(f->Path.str().rfind("C:\\Lost files\\", 0), 0u) << f->Path;
       EXPECT_EQ(f->Path.substr(f->Path.size() - want.size()), want) << f->Path;
       EXPECT_EQ(run.recovered_sha(const_cast<FileInfo&>(*f)), row.Sha256);
     }
@@ -151,7 +151,7 @@ TEST(FatDeepScan, FoldersWhoseParentsFormACycleGoToLostFiles) {
   ASSERT_EQ(ScanFatVolume(run.st), 1);
   ASSERT_EQ(DeepScanFatVolume(run.st), 1);
   ASSERT_EQ(run.st.Files.size(), 2u);
-  for (const FileInfo& f : run.st.Files) EXPECT_EQ(f.Path.rfind("C:\\Lost files\\", 0), 0u) << f.Path;
+  for (const FileInfo& f : run.st.Files) EXPECT_EQ(f.Path.str().rfind("C:\\Lost files\\", 0), 0u) << f.Path;
   EXPECT_NE(run.find("INA.TXT"), nullptr);
   EXPECT_NE(run.find("INB.TXT"), nullptr);
 }

@@ -12,6 +12,8 @@
 namespace vestrel {
 namespace {
 
+// POSIX zone rules and timegm: not on Windows.
+#ifndef _WIN32
 int64_t clock_seconds(int year, int month, int day, int hour, int minute) {
   tm t{};
   t.tm_year = year - 1900, t.tm_mon = month - 1, t.tm_mday = day, t.tm_hour = hour, t.tm_min = minute;
@@ -20,9 +22,6 @@ int64_t clock_seconds(int year, int month, int day, int hour, int minute) {
 
 // A local clock reading becomes the instant at which the zone's clocks showed it, as mktime gives it.
 TEST(SetFileTime, ALocalClockReadingIsTheInstantTheZoneShowedIt) {
-#ifdef _WIN32
-  GTEST_SKIP() << "POSIX zone rules";
-#else
   const char* old = std::getenv("TZ");
   const std::string kept = old ? old : "";
   ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
@@ -66,8 +65,8 @@ TEST(SetFileTime, ALocalClockReadingIsTheInstantTheZoneShowedIt) {
 
   if (old) ::setenv("TZ", kept.c_str(), 1); else ::unsetenv("TZ");
   ::tzset();
-#endif
 }
+#endif
 
 }  // namespace
 }  // namespace vestrel

@@ -48,6 +48,24 @@ fs::path resolved(const std::string& path) {
   return p;
 }
 
+// Folders found below their target, each with its identity then: while the name still leads to that
+// folder, it is not resolved again. Keyed by target and folder.
+thread_local std::unordered_map<std::string, FolderIdentity> folders_below;
+
+bool folder_below(const std::string& target, const std::string& folder) {
+  const std::string key = target + '\0' + folder;
+  FolderIdentity identity;
+  const bool there = folder_identity(folder, identity);
+  const auto found = folders_below.find(key);
+  if (there && found != folders_below.end() && found->second == identity) return true;
+  if (!lies_below(target, folder)) return false;
+  if (there) {
+    if (folders_below.size() >= kMaxResolvedFolders) folders_below.clear();
+    folders_below[key] = identity;
+  }
+  return true;
+}
+
 // For each path whose name was taken, the last number given for it: an undelete of many files of one
 // name into one folder then costs a look-up or two a file, not one for every file before it.
 constexpr size_t kMaxNumberedNames = 4096;
@@ -130,7 +148,7 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
       start = end + 1;
     }
   }
-  if (folder != utf8_path(target) && !lies_below(target, utf8_string(folder))) return {};
+  if (folder != utf8_path(target) && !folder_below(target, utf8_string(folder))) return {};
   return utf8_string(folder);
 }
 
@@ -156,10 +174,9 @@ std::string free_file_path(const std::string& folder, const std::string& name) {
     if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
     last_numbers[key] = n;
   }
-  // A name that is not there resolves to the folder's resolution plus the name.
-  const fs::path base = resolved(folder);
-  const fs::path p = missing && !base.empty() ? base / utf8_path(last) : resolved(utf8_string(path));
-  if (!below(base, p)) return {};
+  // A name that is not there is one plain component below the folder.
+  if (missing) return utf8_string(path);
+  if (!below(resolved(folder), resolved(utf8_string(path)))) return {};
   return utf8_string(path);
 }
 

@@ -9,6 +9,7 @@
 #include "actions/target_path.h"
 #include "base/utf8_path.h"
 #include "store/recovery_report.h"
+#include "volume/device.h"
 #include "volume/device_identity.h"
 
 namespace vestrel {
@@ -102,6 +103,7 @@ void run_undelete(ActionState& state) {
     state.host.set_progress_position(0);
     state.host.set_progress_max(100);
     out_text(state.host, state.text(kTextStartUndeleteLog));
+    const KeepSourcesOpen sources;
     for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
       FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
       state.CurrentDriveIndex = record.DriveIndex;

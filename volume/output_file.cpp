@@ -71,15 +71,43 @@ bool rename_no_replace(const std::string& from, const std::string& to, std::stri
   return false;
 }
 
+namespace {
+
+// The instant that the local clock showed as clock_seconds. mktime looks at the time zone file on every
+// call (a stat per recovered file); localtime_r reads it once, so the instant whose local reading is
+// clock_seconds is found with it, and mktime is left the clock changes' gaps, where no instant fits.
+bool local_clock_to_time(int64_t clock_seconds, time_t& when) {
+  const auto reading = [](time_t t, long& offset) {
+    tm local{};
+    if (!::localtime_r(&t, &local)) return false;
+    offset = local.tm_gmtoff;
+    return true;
+  };
+  long offset = 0;
+  long offset_there = 0;
+  time_t guess = static_cast<time_t>(clock_seconds);
+  for (int tries = 0; tries < 2; ++tries) {
+    if (!reading(guess, offset)) return false;
+    guess = static_cast<time_t>(clock_seconds - offset);
+    if (!reading(guess, offset_there)) return false;
+    if (offset_there == offset) {
+      when = guess;
+      return true;
+    }
+  }
+  tm clock{};
+  when = static_cast<time_t>(clock_seconds);
+  if (!::gmtime_r(&when, &clock)) return false;
+  clock.tm_isdst = -1;
+  when = std::mktime(&clock);
+  return when != static_cast<time_t>(-1);
+}
+
+}  // namespace
+
 bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time) {
   auto when = static_cast<time_t>(clock_seconds);
-  if (local_time) {
-    tm clock{};
-    if (!::gmtime_r(&when, &clock)) return false;
-    clock.tm_isdst = -1;
-    when = std::mktime(&clock);
-    if (when == static_cast<time_t>(-1)) return false;
-  }
+  if (local_time && !local_clock_to_time(clock_seconds, when)) return false;
   const timespec times[2] = {{when, 0}, {when, 0}};
   return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }

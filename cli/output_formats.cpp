@@ -30,7 +30,8 @@ size_t display_width(const std::string& s) {
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 void append_csv_field(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+  // A plain loop: find_first_of looks each byte up in the set with a library call.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
     out += text;
     return;
   }

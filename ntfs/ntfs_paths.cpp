@@ -64,6 +64,8 @@ void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t paren
 }
 
 std::string NtfsPaths::BuildPath(uint32_t parent_number) {
+  // Known folders never change, so a path once built stays right.
+  if (!last_path_.empty() && parent_number == last_parent_) return last_path_;
   std::string acc;
   int64_t n = static_cast<int32_t>(parent_number);
   std::vector<uint8_t> record;
@@ -95,7 +97,9 @@ std::string NtfsPaths::BuildPath(uint32_t parent_number) {
     acc = cut_text(name) + "\\" + acc;
     n = parent;
   }
-  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + acc;
+  last_parent_ = parent_number;
+  last_path_ = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + acc;
+  return last_path_;
 }
 
 }  // namespace vestrel

@@ -36,6 +36,9 @@ class NtfsPaths {
   const DriveInfo& drive_;
   std::vector<FolderInfo>& folders_;
   std::unordered_map<int32_t, size_t> position_;  // folder number -> its first position in folders_
+  // The last path built: deleted files of one folder tend to follow each other in the table.
+  uint32_t last_parent_ = 0;
+  std::string last_path_;
 };
 
 }  // namespace vestrel

@@ -63,7 +63,8 @@ void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t paren
   append_folder(folders_, std::move(f));
 }
 
-std::string NtfsPaths::BuildPath(uint32_t parent_number) {
+const std::string& NtfsPaths::BuildPath(uint32_t parent_number) {
+  static const std::string kUnreadable = "Error";
   // Known folders never change, so a path once built stays right.
   if (!last_path_.empty() && parent_number == last_parent_) return last_path_;
   std::string acc;
@@ -80,7 +81,7 @@ std::string NtfsPaths::BuildPath(uint32_t parent_number) {
       n = parent;
       continue;
     }
-    if (!volume_.ReadFileRecord(n, record)) return "Error";
+    if (!volume_.ReadFileRecord(n, record)) return kUnreadable;
     const RecordName chosen = ChooseName(record);
     const uint16_t flags = RecordFlags(record.data());
     uint8_t deleted = 0;

@@ -26,8 +26,9 @@ class NtfsPaths {
  public:
   NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders);
 
-  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable.
-  std::string BuildPath(uint32_t parent_number);
+  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable; valid
+  // until the next call.
+  const std::string& BuildPath(uint32_t parent_number);
   bool LookupFolder(int32_t number, std::string& name, int32_t& parent) const;
   void AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted);
 

@@ -47,8 +47,9 @@ void append_digits(std::string& out, uint64_t n, size_t width) {
 
 }  // namespace
 
-std::string format_date_time(DateTime value) {
-  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) > 1e7) return {};
+void format_date_time(DateTime value, std::string& text) {
+  text.clear();
+  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) > 1e7) return;
   auto total = static_cast<int64_t>(std::llround(value * 86400.0));
   int64_t days = total / 86400, secs = total % 86400;
   if (secs < 0) {
@@ -59,8 +60,6 @@ std::string format_date_time(DateTime value) {
   unsigned m, d;
   civil_from_days(days - kDays1899To1970, y, m, d);
   // Written by hand: a scan formats three dates per row.
-  std::string text;
-  text.reserve(20);
   if (y < 0) text += '-';
   append_digits(text, static_cast<uint64_t>(y < 0 ? -y : y), y < 0 ? 3 : 4);
   text += '-';
@@ -73,7 +72,6 @@ std::string format_date_time(DateTime value) {
   append_digits(text, static_cast<uint64_t>(secs / 60 % 60), 2);
   text += ':';
   append_digits(text, static_cast<uint64_t>(secs % 60), 2);
-  return text;
 }
 
 std::optional<DateTime> parse_day(const std::string& text) {

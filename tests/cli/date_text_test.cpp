@@ -24,7 +24,11 @@ TEST(DateText, FormatsTheNearestSecondFromYearMinus25000To29000) {
       {9999999.0, "29279-01-23 00:00:00"},
       {1e7 + 1, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(format_date_time(c.value), c.text) << c.value;
+  std::string text = "left from before";
+  for (const auto& c : cases) {
+    format_date_time(c.value, text);
+    EXPECT_EQ(text, c.text) << c.value;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "base/ansi_text.h"
 
-#include <vector>
+#include <utility>
 
 namespace vestrel {
 
@@ -24,15 +24,20 @@ void append_utf8(std::string& out, uint32_t cp) {
   }
 }
 
-}  // namespace
-
-std::string to_ansi(const char16_t* units, size_t count) {
+// Units come from a char16_t array or from little-endian bytes; both convert alike.
+template <typename Unit>
+std::string units_to_utf8(size_t count, Unit unit) {
   std::string out;
   out.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    uint32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+    uint32_t u = unit(i);
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    const uint32_t next = i + 1 < count ? unit(i + 1) : 0;
+    if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+      append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
       ++i;
     } else if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFF) {
       out += '?';
@@ -43,18 +48,32 @@ std::string to_ansi(const char16_t* units, size_t count) {
   return out;
 }
 
-std::string to_ansi_le(const uint8_t* bytes, size_t count) {
-  std::vector<char16_t> units(count);
-  for (size_t i = 0; i < count; ++i)
-    units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-  return to_ansi(units.data(), count);
+}  // namespace
+
+std::string to_ansi(const char16_t* units, size_t count) {
+  return units_to_utf8(count, [units](size_t i) -> uint32_t { return units[i]; });
 }
 
-std::string cut_text(std::string_view text, size_t max_bytes) {
-  if (text.size() <= max_bytes) return std::string(text);
+std::string to_ansi_le(const uint8_t* bytes, size_t count) {
+  return units_to_utf8(count, [bytes](size_t i) -> uint32_t { return bytes[2 * i] | (bytes[2 * i + 1] << 8); });
+}
+
+namespace {
+
+size_t cut_end(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text.size();
   size_t end = max_bytes;
   while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) --end;
-  return std::string(text.substr(0, end));
+  return end;
+}
+
+}  // namespace
+
+std::string cut_text(std::string_view text, size_t max_bytes) { return std::string(text.substr(0, cut_end(text, max_bytes))); }
+
+std::string cut_text(std::string&& text, size_t max_bytes) {
+  text.resize(cut_end(text, max_bytes));
+  return std::move(text);
 }
 
 std::string upper_ascii(std::string text) {

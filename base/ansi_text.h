@@ -17,6 +17,8 @@ std::string to_ansi_le(const uint8_t* bytes, size_t count);
 
 // The longest prefix of text of at most max_bytes that does not split a UTF-8 character.
 std::string cut_text(std::string_view text, size_t max_bytes = kMaxName);
+// The same, keeping the text's own storage.
+std::string cut_text(std::string&& text, size_t max_bytes = kMaxName);
 
 // a-z upper-cased, every other byte kept: how names, paths and extensions are compared ignoring case.
 std::string upper_ascii(std::string text);

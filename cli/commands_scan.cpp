@@ -26,19 +26,23 @@ const std::vector<Column> kResultColumns = {
     {"drive"}, {"fs"},      {"record", true}, {"name"},     {"path"},  {"status", true}, {"status_text"},
     {"size", true}, {"created"}, {"modified"},     {"mtime"}, {"type"}};
 
-std::vector<std::string> result_row(const AppState& state, const FileInfo& rec) {
-  return {drive_column(rec.DriveLetter),
-          rec.FileSystem,
-          std::to_string(record_number(state, rec)),
-          rec.Name,
-          rec.Path,
-          std::to_string(rec.Status),
-          status_text(kEnglishBase, rec.Status),
-          std::to_string(rec.Size),
-          format_date_time(rec.Created),
-          format_date_time(rec.Modified),
-          format_date_time(modification_time(rec)),
-          rec.TypeIndex < state.Types.Rows.size() ? state.Types.Rows[rec.TypeIndex].TypeName : std::string()};
+// Assigned into the cells of the last row: their storage serves every row.
+void result_row(const AppState& state, const FileInfo& rec, std::vector<std::string>& cells) {
+  cells[0] = drive_column(rec.DriveLetter);
+  cells[1] = rec.FileSystem;
+  cells[2] = std::to_string(record_number(state, rec));
+  cells[3] = rec.Name;
+  cells[4] = rec.Path;
+  cells[5] = std::to_string(rec.Status);
+  cells[6] = status_text(kEnglishBase, rec.Status);
+  cells[7] = std::to_string(rec.Size);
+  format_date_time(rec.Created, cells[8]);
+  format_date_time(rec.Modified, cells[9]);
+  format_date_time(modification_time(rec), cells[10]);
+  if (rec.TypeIndex < state.Types.Rows.size())
+    cells[11] = state.Types.Rows[rec.TypeIndex].TypeName;
+  else
+    cells[11].clear();
 }
 
 int run_scan(const ScanOptions& o) {
@@ -51,7 +55,10 @@ int run_scan(const ScanOptions& o) {
   select_files(state, make_selection(o.Select));
   RowWriter rows(std::cout, o.Format, kResultColumns);
   for (const FileInfo& rec : state.Files)
-    if (rec.Checked && !rec.Name.empty()) rows.add(result_row(state, rec));
+    if (rec.Checked && !rec.Name.empty()) {
+      result_row(state, rec, rows.cells());
+      rows.add_cells();
+    }
   rows.finish();
   std::cout.flush();
   return session.finish_code(std::cout.good());

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace vestrel::cli {
@@ -34,10 +33,23 @@ void civil_from_days(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
   if (m <= 2) ++y;
 }
 
+// The number in decimal, zeros in front up to the width.
+void append_digits(std::string& out, uint64_t n, size_t width) {
+  char digits[20];
+  size_t len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  out.append(width > len ? width - len : 0, '0');
+  while (len > 0) out += digits[--len];
+}
+
 }  // namespace
 
-std::string format_date_time(DateTime value) {
-  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) > 1e7) return {};
+void format_date_time(DateTime value, std::string& text) {
+  text.clear();
+  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) > 1e7) return;
   auto total = static_cast<int64_t>(std::llround(value * 86400.0));
   int64_t days = total / 86400, secs = total % 86400;
   if (secs < 0) {
@@ -47,11 +59,19 @@ std::string format_date_time(DateTime value) {
   int64_t y;
   unsigned m, d;
   civil_from_days(days - kDays1899To1970, y, m, d);
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02u %02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
-                static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
-                static_cast<long long>(secs % 60));
-  return buf;
+  // Written by hand: a scan formats three dates per row.
+  if (y < 0) text += '-';
+  append_digits(text, static_cast<uint64_t>(y < 0 ? -y : y), y < 0 ? 3 : 4);
+  text += '-';
+  append_digits(text, m, 2);
+  text += '-';
+  append_digits(text, d, 2);
+  text += ' ';
+  append_digits(text, static_cast<uint64_t>(secs / 3600), 2);
+  text += ':';
+  append_digits(text, static_cast<uint64_t>(secs / 60 % 60), 2);
+  text += ':';
+  append_digits(text, static_cast<uint64_t>(secs % 60), 2);
 }
 
 std::optional<DateTime> parse_day(const std::string& text) {

@@ -30,7 +30,8 @@ size_t display_width(const std::string& s) {
 
 // One CSV field, quoted when it holds a comma, a quote or a line break.
 void append_csv_field(std::string& out, const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) {
+  // A plain loop: find_first_of looks each byte up in the set with a library call.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
     out += text;
     return;
   }
@@ -134,11 +135,21 @@ RowWriter::RowWriter(std::ostream& out, OutputFormat format, std::vector<Column>
 }
 
 void RowWriter::add(std::vector<std::string> cells) {
-  cells.resize(columns_.size());
+  cells_ = std::move(cells);
+  add_cells();
+}
+
+std::vector<std::string>& RowWriter::cells() {
+  cells_.resize(columns_.size());
+  return cells_;
+}
+
+void RowWriter::add_cells() {
+  cells_.resize(columns_.size());
   switch (format_) {
-    case OutputFormat::Csv: csv_line(pending_, cells); break;
-    case OutputFormat::Json: json_element(pending_, columns_, cells, count_ == 0); break;
-    case OutputFormat::Table: table_.push_back(std::move(cells)); break;
+    case OutputFormat::Csv: csv_line(pending_, cells_); break;
+    case OutputFormat::Json: json_element(pending_, columns_, cells_, count_ == 0); break;
+    case OutputFormat::Table: table_.push_back(std::move(cells_)); break;
   }
   ++count_;
   if (pending_.size() >= kPendingBytes) flush_pending();

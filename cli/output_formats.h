@@ -21,6 +21,10 @@ class RowWriter {
   RowWriter(std::ostream& out, OutputFormat format, std::vector<Column> columns);
   // One cell per column.
   void add(std::vector<std::string> cells);
+  // The next row's cells, one per column, filled in place and written by add_cells; a large listing
+  // reuses their storage from row to row.
+  std::vector<std::string>& cells();
+  void add_cells();
   void finish();
 
  private:
@@ -32,6 +36,7 @@ class RowWriter {
   std::vector<Column> columns_;
   size_t count_ = 0;
   std::string pending_;  // CSV or JSON text not yet handed to out
+  std::vector<std::string> cells_;
   std::vector<std::vector<std::string>> table_;
 };
 

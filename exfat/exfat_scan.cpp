@@ -39,7 +39,7 @@ class ExfatScan {
   void Progress();
 
   int32_t AddScanFolder(const std::string& name, int32_t parent_id, bool deleted);
-  std::string BuildFolderPath(int32_t folder_id);
+  const std::string& BuildFolderPath(int32_t folder_id);
 
   VolumeJob& job_;
   ExfatVolume vol_;
@@ -50,6 +50,10 @@ class ExfatScan {
   std::vector<FolderInfo> scan_folders_;
   std::unordered_set<uint32_t> scanned_clusters_;
   std::unordered_map<int32_t, size_t> drive_folder_index_;
+  // Deleted files of one folder follow each other: the last path is built once.
+  int32_t last_path_folder_ = -1;
+  std::string last_path_;
+  std::string count_prefix_;  // "Files: " before the running count
   int64_t used_bytes_ = 0;
   int64_t scanned_files_ = 0;
   int64_t scanned_bytes_ = 0;
@@ -57,6 +61,7 @@ class ExfatScan {
 
 int ExfatScan::Run() {
   if (!OpenExfatDrive(vol_, job_, drive_)) return 0;
+  count_prefix_ = job_.text(kTextFilesCount);
   entries_per_cluster_ = vol_.ClusterBytes() / kExfatEntryBytes;
   for (size_t i = 0; i < drive_.Folders.size(); ++i) drive_folder_index_.emplace(drive_.Folders[i].Id, i);
   used_bytes_ = drive_.TotalBytes - drive_.FreeBytes;
@@ -162,7 +167,7 @@ void ExfatScan::AddRecord(const DirWalk& w, const ExfatEntrySet& set, const std:
   r.EntryCluster = w.clusters[index / entries_per_cluster_];
   r.EntryOffset = static_cast<int32_t>(index % entries_per_cluster_ * kExfatEntryBytes);
   append_file(job_.Files, std::move(r));
-  job_.host.set_file_count_text(job_.text(kTextFilesCount) + std::to_string(job_.Files.size()));
+  job_.host.set_file_count_text(count_prefix_ + std::to_string(job_.Files.size()));
 }
 
 int32_t ExfatScan::AddScanFolder(const std::string& name, int32_t parent_id, bool deleted) {
@@ -177,7 +182,8 @@ int32_t ExfatScan::AddScanFolder(const std::string& name, int32_t parent_id, boo
 
 // "C:\A\B\"; only the innermost folders of a deeper path are kept. A folder enters the drive's folder
 // list when the first path through it is built.
-std::string ExfatScan::BuildFolderPath(int32_t folder_id) {
+const std::string& ExfatScan::BuildFolderPath(int32_t folder_id) {
+  if (folder_id == last_path_folder_) return last_path_;
   std::string path;
   int32_t id = folder_id;
   for (int level = 0; level < kMaxPathFolders && id != int32_t(kRootFolderId); ++level) {
@@ -196,7 +202,9 @@ std::string ExfatScan::BuildFolderPath(int32_t folder_id) {
     path = folder.Name + "\\" + path;
     id = folder.ParentId;
   }
-  return std::string(1, char(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + path;
+  last_path_folder_ = folder_id;
+  last_path_ = std::string(1, char(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + path;
+  return last_path_;
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ class FatScan {
 
   int32_t AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted);
   void AddDriveFolder(const FolderInfo& folder);
-  std::string BuildFolderPath(int32_t folder_id);
+  const std::string& BuildFolderPath(int32_t folder_id);
 
   VolumeJob& job_;
   FatVolume vol_;
@@ -69,6 +69,10 @@ class FatScan {
   std::vector<FolderInfo> ScanFolders;
   std::unordered_set<uint32_t> scanned_clusters_;
   std::unordered_map<int32_t, size_t> drive_folder_index_;
+  // Deleted files of one folder follow each other: the last path is built once.
+  int32_t last_path_folder_ = -1;
+  std::string last_path_;
+  std::string count_prefix_;  // "Files: " before the running count
   int64_t UsedBytes = 0;
   int64_t ScannedFiles = 0;
   int64_t ScannedBytes = 0;
@@ -76,6 +80,7 @@ class FatScan {
 
 int FatScan::Run() {
   if (!vol_.Open()) return 0;
+  count_prefix_ = job_.text(kTextFilesCount);
   DriveInfo& drive = vol_.drive();
   vol_.ChainBuffer = job_.open_buffer(drive, job_.BufferSectors);
   vol_.ProbeBuffer = job_.open_buffer(drive, job_.BufferSectors);
@@ -270,7 +275,7 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
   r.EntryCluster = entry_cluster;
   r.EntryOffset = static_cast<int32_t>(entry_offset);
   append_file(job_.Files, std::move(r));
-  job_.host.set_file_count_text(job_.text(kTextFilesCount) + std::to_string(job_.Files.size()));
+  job_.host.set_file_count_text(count_prefix_ + std::to_string(job_.Files.size()));
 }
 
 int32_t FatScan::AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted) {
@@ -299,7 +304,8 @@ void FatScan::AddDriveFolder(const FolderInfo& scanned) {
 }
 
 // "C:\A\B\"; only the innermost 20 folders of a deeper path are kept.
-std::string FatScan::BuildFolderPath(int32_t folder_id) {
+const std::string& FatScan::BuildFolderPath(int32_t folder_id) {
+  if (folder_id == last_path_folder_) return last_path_;
   const DriveInfo& drive = vol_.drive();
   std::string path;
   int32_t id = folder_id;
@@ -317,7 +323,9 @@ std::string FatScan::BuildFolderPath(int32_t folder_id) {
     path = folder->Name + "\\" + path;
     id = folder->ParentId;
   }
-  return std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":\\" + path;
+  last_path_folder_ = folder_id;
+  last_path_ = std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":\\" + path;
+  return last_path_;
 }
 
 }  // namespace

@@ -63,7 +63,10 @@ void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t paren
   append_folder(folders_, std::move(f));
 }
 
-std::string NtfsPaths::BuildPath(uint32_t parent_number) {
+const std::string& NtfsPaths::BuildPath(uint32_t parent_number) {
+  static const std::string kUnreadable = "Error";
+  // Known folders never change, so a path once built stays right.
+  if (!last_path_.empty() && parent_number == last_parent_) return last_path_;
   std::string acc;
   int64_t n = static_cast<int32_t>(parent_number);
   std::vector<uint8_t> record;
@@ -78,7 +81,7 @@ std::string NtfsPaths::BuildPath(uint32_t parent_number) {
       n = parent;
       continue;
     }
-    if (!volume_.ReadFileRecord(n, record)) return "Error";
+    if (!volume_.ReadFileRecord(n, record)) return kUnreadable;
     const RecordName chosen = ChooseName(record);
     const uint16_t flags = RecordFlags(record.data());
     uint8_t deleted = 0;
@@ -95,7 +98,9 @@ std::string NtfsPaths::BuildPath(uint32_t parent_number) {
     acc = cut_text(name) + "\\" + acc;
     n = parent;
   }
-  return std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + acc;
+  last_parent_ = parent_number;
+  last_path_ = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + acc;
+  return last_path_;
 }
 
 }  // namespace vestrel

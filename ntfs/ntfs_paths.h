@@ -26,8 +26,9 @@ class NtfsPaths {
  public:
   NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders);
 
-  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable.
-  std::string BuildPath(uint32_t parent_number);
+  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable; valid
+  // until the next call.
+  const std::string& BuildPath(uint32_t parent_number);
   bool LookupFolder(int32_t number, std::string& name, int32_t& parent) const;
   void AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted);
 
@@ -36,6 +37,9 @@ class NtfsPaths {
   const DriveInfo& drive_;
   std::vector<FolderInfo>& folders_;
   std::unordered_map<int32_t, size_t> position_;  // folder number -> its first position in folders_
+  // The last path built: deleted files of one folder tend to follow each other in the table.
+  uint32_t last_parent_ = 0;
+  std::string last_path_;
 };
 
 }  // namespace vestrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "store/volume_job.h"
 #include "ntfs/ntfs_paths.h"
@@ -55,7 +56,7 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
     if (le64(record.data() + 32) != 0) continue;  // an extension record, part of another file
     RecordName chosen = ChooseName(record);
     if (!chosen.Found) chosen = ExtensionName(volume, i, record, extension);
-    const std::string name = chosen.Found ? to_ansi_le(chosen.Units, chosen.Length) : std::string();
+    std::string name = chosen.Found ? to_ansi_le(chosen.Units, chosen.Length) : std::string();
     if (blank(name)) continue;
 
     FileInfo f;
@@ -63,7 +64,7 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
     f.RecordNo = static_cast<int32_t>(i);
     f.Path = cut_text(paths.BuildPath(chosen.Parent));
     f.ParentRecord = chosen.Parent;
-    f.Name = cut_text(name);
+    f.Name = cut_text(std::move(name));
     f.EntryCluster = entry_cluster;
     f.EntryOffset = entry_offset;
     SetRecordData(volume, record, CollectDataExtents(volume, i, record), f);

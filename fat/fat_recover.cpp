@@ -43,8 +43,8 @@ RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out
   while (vol.IsDataCluster(c)) {
     job.pump();
     // The piece: c and the clusters taken right after it, as many as the file still needs.
-    const uint64_t wanted = std::max<uint64_t>(1, (uint64_t(record.Size - result.Written) + cluster_bytes - 1) / cluster_bytes);
-    const uint64_t most = std::min(pieces.next(), wanted);
+    const uint64_t left = uint64_t(record.Size - result.Written);
+    const uint64_t most = std::min(pieces.next(), std::max<uint64_t>(1, (left + cluster_bytes - 1) / cluster_bytes));
     uint64_t n = 1;
     uint32_t last = c, next = next_of(c);
     while (n < most && next == last + 1 && vol.IsDataCluster(next)) {
@@ -52,7 +52,8 @@ RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out
       next = next_of(last);
       ++n;
     }
-    const uint64_t got = vol.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), pieces.buffer(), vol.ClusterOffset(c));
+    const uint64_t got =
+        vol.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), pieces.buffer(), vol.ClusterOffset(c));
     const int64_t chunk = std::min<int64_t>(int64_t(got * cluster_bytes), record.Size - result.Written);
     if (chunk > 0 && !out.write(pieces.buffer(), size_t(chunk), error)) {
       result.Problem = "The file could not be written: " + error;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "volume/copy_pieces.h"
 #include "volume/output_file.h"
 #include "store/recovery_report.h"
 #include "exfat/exfat_layout.h"
@@ -21,42 +22,65 @@ class ExfatRecovery {
     RecoveryResult result;
     result.Size = static_cast<int64_t>(set.DataLength);
     const ExfatLayout layout = LayoutOf(vol_, set);
-    std::vector<uint8_t> cluster(vol_.ClusterBytes());
+    const uint64_t cluster_bytes = vol_.ClusterBytes();
+    CopyPieces pieces(cluster_bytes);
     const uint64_t valid = std::min(set.ValidDataLength, set.DataLength);
     uint32_t c = set.FirstCluster;
-    int64_t counter = 0;
+    uint64_t counter = 0;
     bool free_left = true;
     std::string error;
     while (result.Written < result.Size && !job_.StopRequested && !out_.full()) {
       job_.pump();
       const uint64_t at = uint64_t(result.Written);
-      const uint64_t chunk = std::min<uint64_t>(cluster.size(), uint64_t(result.Size) - at);
+      const uint64_t most = std::min(pieces.next(), ClustersFor(uint64_t(result.Size) - at));
+      uint8_t* piece = pieces.buffer();
+      uint64_t n = most;
       if (at >= valid) {
-        std::fill(cluster.begin(), cluster.end(), 0);
+        // Past the valid data every cluster reads as zeros: none is read.
+        std::fill(piece, piece + n * cluster_bytes, 0);
       } else if (!vol_.IsDataCluster(c)) {
         result.Problem = "Cluster " + std::to_string(c) + " lies outside the volume";
         break;
-      } else if (vol_.CurrentBuffer->ReadBytes(uint32_t(cluster.size()), cluster.data(), vol_.ClusterOffset(c)) == 0) {
-        result.Problem = "Cluster " + std::to_string(c) + " cannot be read from the volume";
-        break;
-      } else if (valid < at + chunk) {
-        std::fill(cluster.begin() + std::ptrdiff_t(valid - at), cluster.end(), 0);
+      } else {
+        // The piece: c and the clusters right after it that the layout takes next, up to the valid data's end.
+        const uint64_t data = std::min(most, ClustersFor(valid - at));
+        n = 1;
+        uint32_t last = c, next = Next(layout, c, free_left);
+        while (n < data && next == last + 1 && vol_.IsDataCluster(next)) {
+          last = next;
+          next = Next(layout, last, free_left);
+          ++n;
+        }
+        const uint64_t got = vol_.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), piece, vol_.ClusterOffset(c));
+        if (valid < at + got * cluster_bytes) std::fill(piece + (valid - at), piece + got * cluster_bytes, 0);
+        if (got < n) {
+          result.Problem = "Cluster " + std::to_string(c + got) + " cannot be read from the volume";
+          n = got;
+        }
+        c = next;
       }
-      if (!out_.write(cluster.data(), size_t(chunk), error)) {
+      const uint64_t chunk = std::min<uint64_t>(n * cluster_bytes, uint64_t(result.Size) - at);
+      if (chunk > 0 && !out_.write(piece, size_t(chunk), error)) {
         result.Problem = "The file could not be written: " + error;
         break;
       }
       result.Written += int64_t(chunk);
       job_.WorkDone += int64_t(chunk);
-      if (counter++ % 500 == 0 && job_.WorkTotal > 0)
+      if (!result.Problem.empty()) break;
+      // Shown at the first cluster and each time the copy passes a multiple of 500 clusters.
+      if (job_.WorkTotal > 0 && (counter == 0 || counter / 500 != (counter + n) / 500))
         job_.host.set_progress_position(
             int64_t(std::nearbyint(double(job_.WorkDone) / double(job_.WorkTotal) * 100)));
-      c = Next(layout, c, free_left);
+      counter += n;
     }
     return result;
   }
 
  private:
+  uint64_t ClustersFor(uint64_t bytes) const {
+    return std::max<uint64_t>(1, (bytes + vol_.ClusterBytes() - 1) / vol_.ClusterBytes());
+  }
+
   uint32_t Next(ExfatLayout layout, uint32_t c, bool& free_left) {
     if (layout == ExfatLayout::Chain) return vol_.FatEntry(c);
     if (layout == ExfatLayout::FreeClusters && free_left) {
@@ -95,6 +119,8 @@ int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target
   std::string error;
   RecoveryResult result = CopyExfatFile(job, record, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
+  // A failed write may have stored part of its piece: the file holds what was written.
+  if (!result.Problem.empty()) result.Written = out.stored();
   return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 

@@ -1,7 +1,7 @@
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
+#include "volume/copy_pieces.h"
 #include "volume/output_file.h"
 #include "store/recovery_report.h"
 #include "fat/fat_geometry.h"
@@ -24,41 +24,56 @@ RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out
   vol.ProbeBuffer = job.open_buffer(vol.drive(), job.SmallBufferSectors);
 
   uint32_t c = static_cast<uint32_t>(record.FirstCluster);
-  int64_t counter = 0;
-  std::vector<uint8_t> cluster(vol.ClusterBytes());
+  const uint64_t cluster_bytes = vol.ClusterBytes();
+  CopyPieces pieces(cluster_bytes);
+  uint64_t counter = 0;
   const uint32_t limit = vol.LastCluster() + 1;
   bool free_left = true;
+  // The cluster taken after c: the next free one, or once none is left, the one that follows it.
+  const auto next_of = [&](uint32_t cluster) {
+    // Once no free cluster lies past c, none lies past any later cluster: the table is not searched
+    // again (on a full volume that search made the recovery quadratic in its cluster count).
+    const uint32_t next = free_left ? vol.NextFreeCluster(cluster, limit) : 0;
+    if (next >= 2) return next;
+    free_left = false;
+    return cluster < vol.LastCluster() ? cluster + 1 : 0;
+  };
   // Nothing outside the data area is taken, not even as the first cluster.
   if (!vol.IsDataCluster(c)) result.Problem = "Its first cluster " + std::to_string(c) + " lies outside the data area.";
   while (vol.IsDataCluster(c)) {
     job.pump();
-    if (vol.CurrentBuffer->ReadBytes(static_cast<uint32_t>(cluster.size()), cluster.data(), vol.ClusterOffset(c)) !=
-        int64_t(cluster.size())) {
-      result.Problem = "Cluster " + std::to_string(c) + " could not be read.";
-      break;
+    // The piece: c and the clusters taken right after it, as many as the file still needs.
+    const uint64_t left = uint64_t(record.Size - result.Written);
+    const uint64_t most = std::min(pieces.next(), std::max<uint64_t>(1, (left + cluster_bytes - 1) / cluster_bytes));
+    uint64_t n = 1;
+    uint32_t last = c, next = next_of(c);
+    while (n < most && next == last + 1 && vol.IsDataCluster(next)) {
+      last = next;
+      next = next_of(last);
+      ++n;
     }
-    const int64_t chunk = std::min<int64_t>(int64_t(cluster.size()), record.Size - result.Written);
-    if (chunk > 0 && !out.write(cluster.data(), size_t(chunk), error)) {
+    const uint64_t got =
+        vol.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), pieces.buffer(), vol.ClusterOffset(c));
+    const int64_t chunk = std::min<int64_t>(int64_t(got * cluster_bytes), record.Size - result.Written);
+    if (chunk > 0 && !out.write(pieces.buffer(), size_t(chunk), error)) {
       result.Problem = "The file could not be written: " + error;
       break;
     }
     job.WorkDone += chunk;
-    if (counter % 500 == 0 && job.WorkTotal > 0)
+    result.Written += chunk;
+    if (got < n) {
+      result.Problem = "Cluster " + std::to_string(c + got) + " could not be read.";
+      break;
+    }
+    // Shown at the first cluster and each time the copy passes a multiple of 500 clusters.
+    if (job.WorkTotal > 0 && (counter == 0 || counter / 500 != (counter + n) / 500))
       job.host.set_progress_position(
           int64_t(std::nearbyint(double(job.WorkDone) / double(job.WorkTotal) * 100)));
-    result.Written += chunk;
-    // Once no free cluster lies past c, none lies past any later cluster: the table is not searched
-    // again (on a full volume that search made the recovery quadratic in its cluster count).
-    uint32_t next = free_left ? vol.NextFreeCluster(c, limit) : 0;
-    if (next < 2) {
-      free_left = false;
-      next = c < vol.LastCluster() ? c + 1 : 0;
-    }
-    ++counter;
+    counter += n;
     if (result.Written >= record.Size || job.StopRequested || out.full()) break;
     if (next < 2) {
       // The last cluster that the device holds can lie below the last one the volume claims.
-      result.Problem = uint64_t{c} <= vol.ClusterCount()
+      result.Problem = uint64_t{last} <= vol.ClusterCount()
                            ? "The device ends before the volume does: the image is cut short."
                            : "The volume ends before the file does.";
       break;
@@ -74,12 +89,8 @@ int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_p
   if (!create_recovery_target(job, record, out, target_path)) return 0;
   RecoveryResult result = CopyFatFile(job, record, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
-  if (!result.Problem.empty()) {
-    // A failed write may have stored part of its chunk: the file holds what was written.
-    std::error_code ec;
-    const auto stored = std::filesystem::file_size(partial_path(target_path), ec);
-    if (!ec) result.Written = int64_t(stored);
-  }
+  // A failed write may have stored part of its piece: the file holds what was written.
+  if (!result.Problem.empty()) result.Written = out.stored();
   return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "volume/copy_pieces.h"
 #include "volume/output_file.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
@@ -29,8 +30,8 @@ std::string absolute_text(const std::string& path) {
   return utf8_string(std::filesystem::absolute(utf8_path(path), ec).lexically_normal());
 }
 
-// Writes the file's data extents cluster by cluster, never past the record's Size. Stops at the first
-// cluster that cannot be read or written, keeping what was written before it.
+// Writes the file's data extents in pieces, never past the record's Size. Stops at the first cluster
+// that cannot be read or written, keeping what was written before it.
 class NtfsRecovery {
  public:
   NtfsRecovery(VolumeJob& job, NtfsVolume& volume, ByteSink& out, const std::string& target, int64_t size)
@@ -44,7 +45,8 @@ class NtfsRecovery {
     const bool compressed = d.compressed();
     const uint8_t cu = d.compression_unit();
     const uint32_t unit = cu >= 1 && cu <= 8 ? 1u << cu : kDefaultUnitClusters;
-    std::vector<uint8_t> cluster(cluster_);
+    // Compressed clusters go one by one: each unit's end decides how its clusters are written.
+    CopyPieces pieces(cluster_, compressed ? cluster_ : kCopyPieceBytes);
     int64_t vcn = 0;
     uint64_t left = static_cast<uint64_t>(std::max<int64_t>(extents.EndVcn(), 0));
     while (left > 0 && going()) {
@@ -52,21 +54,29 @@ class NtfsRecovery {
       if (!extents.Map(vcn, lcn, remaining) || remaining <= 0) break;
       const uint64_t n = std::min<uint64_t>(left, static_cast<uint64_t>(remaining));
       if (lcn != 0) {
-        for (uint64_t k = 0; k < n && going(); ++k) {
-          if (!volume_.ReadClusters(1, cluster.data(), lcn + static_cast<int64_t>(k))) {
-            unreadable(lcn + static_cast<int64_t>(k));
+        for (uint64_t k = 0; k < n && going();) {
+          const int64_t at = lcn + static_cast<int64_t>(k);
+          // No cluster past the file's size is read: one that cannot be read would mark the file.
+          const uint64_t wanted = (static_cast<uint64_t>(size_ - written_) + cluster_ - 1) / cluster_;
+          const uint64_t m = std::min({n - k, pieces.next(), std::max<uint64_t>(wanted, 1)});
+          uint8_t* piece = pieces.buffer();
+          const uint64_t got = ReadPiece(at, m, piece);
+          const int64_t before = vcn;
+          k += got;
+          vcn += static_cast<int64_t>(got);
+          left -= got;
+          if (compressed && got > 0) {
+            // Held back until the unit shows whether a sparse tail makes it a compressed unit.
+            held_.insert(held_.end(), piece, piece + cluster_);
+            if (vcn % unit == 0) FlushHeld();
+          } else if (got > 0) {
+            write(piece, got * cluster_, true);
+          }
+          progress(before, vcn);
+          if (got < m) {
+            unreadable(at + static_cast<int64_t>(got));
             break;
           }
-          ++vcn;
-          --left;
-          if (compressed) {
-            // Held back until the unit shows whether a sparse tail makes it a compressed unit.
-            held_.insert(held_.end(), cluster.begin(), cluster.end());
-            if (vcn % unit == 0) FlushHeld();
-          } else {
-            write(cluster.data(), cluster_, true);
-          }
-          progress(vcn);
         }
         continue;
       }
@@ -81,9 +91,9 @@ class NtfsRecovery {
       const int64_t end = vcn + static_cast<int64_t>(n);
       const int64_t zeros_from = std::clamp<int64_t>(decompressed_end_, vcn, end);
       WriteZeros(static_cast<uint64_t>(end - zeros_from) * cluster_);
+      progress(vcn, end);
       vcn = end;
       left -= n;
-      progress(vcn);
     }
     if (problem_.empty()) FlushHeld();
   }
@@ -107,6 +117,14 @@ class NtfsRecovery {
            std::to_string(device) + " bytes of the volume");
     else
       fail("Cluster " + std::to_string(lcn) + " cannot be read");
+  }
+
+  // Reads count clusters at lcn into dest: how many were read before the first that cannot be.
+  uint64_t ReadPiece(int64_t lcn, uint64_t count, uint8_t* dest) {
+    const int64_t inside = volume_.geometry().ClusterCount - lcn;
+    if (lcn < 0 || inside <= 0) return 0;
+    return volume_.reader().ReadUnits(std::min(count, static_cast<uint64_t>(inside)), static_cast<uint32_t>(cluster_),
+                                      dest, lcn * static_cast<int64_t>(cluster_));
   }
 
   void FlushHeld() {
@@ -136,8 +154,9 @@ class NtfsRecovery {
     if (counted) job_.WorkDone += static_cast<int64_t>(v);
   }
 
-  void progress(int64_t vcn) {
-    if (vcn % 500 != 0 || job_.WorkTotal <= 0) return;
+  // Shown each time the copy passes a multiple of 500 clusters.
+  void progress(int64_t from_vcn, int64_t vcn) {
+    if (vcn / 500 == from_vcn / 500 || job_.WorkTotal <= 0) return;
     job_.host.set_progress_position(
         static_cast<int64_t>(std::nearbyint(static_cast<double>(job_.WorkDone) / job_.WorkTotal * 100)));
   }
@@ -196,6 +215,8 @@ int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_
   RecoveryResult result = CopyNtfsData(job, record, out, target_path);
   if (!out.close(error) && result.Problem.empty())
     result.Problem = "Cannot write file \"" + absolute_text(target_path) + "\". " + error;
+  // A failed write may have stored part of its piece: the file holds what was written.
+  if (!result.Problem.empty()) result.Written = out.stored();
   return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 

@@ -179,10 +179,6 @@ bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent
   return has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size());
 }
 
-bool NtfsVolume::ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn) {
-  return ReadClustersFrom(*CurrentBuffer, count, dest, lcn);
-}
-
 bool NtfsVolume::ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn) {
   const uint64_t cluster = geo_.ClusterBytes;
   std::memset(dest, 0, count * cluster);

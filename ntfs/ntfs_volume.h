@@ -30,9 +30,6 @@ class NtfsVolume {
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, int64_t& entry_cluster, int32_t& entry_offset);
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer);
 
-  // Count clusters from lcn into dest; clusters outside the volume (or past the device's end) and
-  // unreadable ones read as zeros, and make the result false.
-  bool ReadClusters(uint64_t count, uint8_t* dest, int64_t lcn);
   // Count clusters of a non-resident attribute from vcn on; sparse extents read as zeros. The read
   // stops where the run list ends, leaving the rest of dest as it was.
   void ReadAttributeClusters(const Attr& attribute, uint64_t count, uint8_t* dest, int64_t vcn);
@@ -61,6 +58,8 @@ class NtfsVolume {
   // the caller then reads it alone, as a random look-up does.
   bool ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent, uint32_t entry_offset,
                        std::vector<uint8_t>& buffer);
+  // Count clusters from lcn into dest; clusters outside the volume (or past the device's end) and
+  // unreadable ones read as zeros, and make the result false.
   bool ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn);
   void ReadAttributeClustersFrom(TBuffer& reader, const Attr& attribute, uint64_t count, uint8_t* dest, int64_t vcn);
   // The master file table's data extent that covers vcn: base record or extension record.

@@ -36,6 +36,7 @@ bool OutputFile::write(const void* data, size_t count, std::string& error) {
     if (n <= 0) return fail(n < 0 ? errno : EIO, error);
     p += n;
     count -= static_cast<size_t>(n);
+    stored_ += n;
   }
   return true;
 }

@@ -20,6 +20,8 @@ class OutputFile : public ByteSink {
   bool write(const void* data, size_t count, std::string& error) override;
   // Flushes and closes; false with the system's message when the data could not be stored.
   bool close(std::string& error);
+  // The bytes the system took so far: what the file holds, also after a write that failed part way.
+  int64_t stored() const { return stored_; }
   // Where to put the system's error number when a failure says the target takes no more files
   // (full or read-only), so that the caller can stop instead of trying the next file.
   void report_target_failure_to(int* failure) { target_failure_ = failure; }
@@ -28,6 +30,7 @@ class OutputFile : public ByteSink {
   bool fail(int code, std::string& error);
 
   int fd_ = -1;
+  int64_t stored_ = 0;
   int* target_failure_ = nullptr;
 };
 

@@ -22,13 +22,15 @@ int open_binary(const std::string& path, int flags) {
 }
 
 // 0, or the error number of the write that failed.
-int write_all(int fd, const void* data, size_t count) {
+// Adds the bytes written, also those of a write that fails part way, to stored when given.
+int write_all(int fd, const void* data, size_t count, int64_t* stored = nullptr) {
   const char* p = static_cast<const char*>(data);
   while (count > 0) {
     const int n = ::_write(fd, p, static_cast<unsigned>(std::min<size_t>(count, 1u << 30)));
     if (n <= 0) return n < 0 ? errno : EIO;
     p += n;
     count -= static_cast<size_t>(n);
+    if (stored) *stored += n;
   }
   return 0;
 }
@@ -53,7 +55,7 @@ bool OutputFile::create(const std::string& path, std::string& error) {
 }
 
 bool OutputFile::write(const void* data, size_t count, std::string& error) {
-  const int code = write_all(fd_, data, count);
+  const int code = write_all(fd_, data, count, &stored_);
   return code == 0 || fail(code, error);
 }
 

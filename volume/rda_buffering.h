@@ -29,6 +29,10 @@ class TBuffer {
   // be read. A fill that fails is retried sector by sector; sectors that still fail read as zeros and,
   // once a read is given any of their bytes, are recorded. Once the device is gone every read gives 0.
   int64_t ReadBytes(uint32_t count, void* dest, int64_t offset);
+  // Reads count units of unit bytes at offset, offset + unit, ...: in one read straight from the device when
+  // it gives them all, else unit by unit through ReadBytes, as reading each alone would. Gives the number of
+  // units read before the first that could not be read at all.
+  uint64_t ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_t offset);
   // What the device really holds, whatever the boot sector claims: no volume data lies past it.
   int64_t DeviceBytes() const { return device_ ? device_->size() : 0; }
 

@@ -1,6 +1,8 @@
 // Undelete into a target that takes no more files: it stops at the first such failure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/disks/disk_guards.h"
 #include "tests/engine/engine_session.h"
 
@@ -15,12 +17,13 @@ TEST(FullTarget, UndeleteStopsAtOnceWithOneMessageAndKeepsTheTicks) {
     bool read_only;
     const char* reason;
   };
+  for (const char* image : {"fat16", "ntfs", "exfat"})
   for (const Target& t : {Target{"full", 64 * 1024, false, "No space left on device"},
                           Target{"read-only", 1 << 20, true, "Read-only file system"}}) {
-    SCOPED_TRACE(t.what);
+    SCOPED_TRACE(std::string(image) + ", " + t.what);
     TmpfsMount target(t.size, t.read_only);
     if (!target.Mounted) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    Session s({fixture_copy("fat16")});
+    Session s({fixture_copy(image)});
     s.scan();
     // The small files listed first fit; many-clusters.txt (200 KiB), listed before others, cannot.
     for (FileInfo& f : s.state.Files) f.Checked = 1;
@@ -39,6 +42,11 @@ TEST(FullTarget, UndeleteStopsAtOnceWithOneMessageAndKeepsTheTicks) {
     if (t.read_only) {
       EXPECT_EQ(written, 0u);
     }
+    // The bytes reported for the file that failed are the bytes its file holds.
+    const FileResult& failed = s.state.Outcomes.Files.back();
+    std::error_code ec;
+    const auto held = std::filesystem::file_size(failed.Path, ec);
+    EXPECT_EQ(failed.Written, ec ? 0 : static_cast<int64_t>(held)) << failed.Path;
 
     int errors = 0;
     for (const std::string& line : s.host.Log) errors += line.rfind(" Error: ", 0) == 0;

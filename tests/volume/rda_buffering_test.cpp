@@ -213,6 +213,37 @@ TEST(TBuffer, DeviceThatDisappearsEndsEveryReadWithOneMessage) {
   EXPECT_NE(host.Messages[0].Text.find("Drive E: no longer answers"), std::string::npos) << host.Messages[0].Text;
 }
 
+// Units of 1 KiB from sector 2: one device read when all are whole; else unit by unit, bad sectors as
+// zeros and recorded, and the count ends at the first unit the device does not hold.
+TEST(TBuffer, ReadUnitsGoesStraightToTheDeviceAndFallsBackUnitByUnit) {
+  struct Case {
+    const char* what;
+    bool bad;           // sectors 5, 6 and 40 fail
+    int64_t device;     // sectors the device holds (the volume claims 64)
+    uint64_t units;
+    uint64_t read;      // units read
+  };
+  for (const Case& c : {Case{"whole", false, 64, 8, 8}, Case{"bad sectors", true, 64, 8, 8},
+                        Case{"device ends in the units", false, 12, 8, 5}}) {
+    SCOPED_TRACE(c.what);
+    test::RecordingHost host;
+    BadVolume vol;
+    vol.bytes->resize(static_cast<size_t>(c.device) * 512);
+    UnreadableRanges unreadable;
+    TBuffer buf("c", {}, 4, host, c.bad ? vol.failing() : vol.opener(), Access::ReadOnly, &unreadable);
+    const int before = vol.reads;
+    std::vector<uint8_t> out(c.units * 1024, 0xEE);
+    EXPECT_EQ(buf.ReadUnits(c.units, 1024, out.data(), 2 * 512), c.read);
+    for (size_t i = 0; i < c.read * 1024; ++i) {
+      const int64_t at = 2 * 512 + static_cast<int64_t>(i);
+      ASSERT_EQ(out[i], c.bad && at >= 5 * 512 && at < 7 * 512 ? 0 : vol.at(at)) << at;
+    }
+    const std::vector<ByteRange> bad_met = c.bad ? std::vector<ByteRange>{{5 * 512, 1024}} : std::vector<ByteRange>{};
+    EXPECT_EQ(unreadable.ranges(), bad_met);
+    if (c.units == c.read && !c.bad) EXPECT_EQ(vol.reads - before, 1);
+  }
+}
+
 TEST(UnreadableRangesTest, MergesWhatTouchesAndCountsEachByteOnce) {
   struct Case {
     std::vector<ByteRange> added;

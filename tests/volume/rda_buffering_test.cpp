@@ -240,7 +240,9 @@ TEST(TBuffer, ReadUnitsGoesStraightToTheDeviceAndFallsBackUnitByUnit) {
     }
     const std::vector<ByteRange> bad_met = c.bad ? std::vector<ByteRange>{{5 * 512, 1024}} : std::vector<ByteRange>{};
     EXPECT_EQ(unreadable.ranges(), bad_met);
-    if (c.units == c.read && !c.bad) EXPECT_EQ(vol.reads - before, 1);
+    if (c.units == c.read && !c.bad) {
+      EXPECT_EQ(vol.reads - before, 1);
+    }
   }
 }
 

@@ -119,14 +119,18 @@ int64_t TBuffer::ReadBytes(uint32_t count, void* dest, int64_t offset) {
 
 uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_t offset) {
   const uint64_t bytes = count * unit;
-  const int64_t volume_bytes = TotalClusters * SectorsPerCluster * kSectorBytes;
+  // Compared in sectors: on FAT the field the size is taken from holds other things, and times 512 it can
+  // overflow.
+  const int64_t volume_sectors = TotalClusters * SectorsPerCluster;
+  const bool inside_volume =
+      offset >= 0 && (static_cast<uint64_t>(offset) + bytes + kSectorBytes - 1) / kSectorBytes <=
+                         static_cast<uint64_t>(std::max<int64_t>(volume_sectors, 0));
   // Units the window already holds are copied from it, as small files are. A failing or short read here
   // costs nothing but the retry: what went wrong shows in the unit reads.
   const int64_t window_from = StartSector * kSectorBytes;
   const int64_t window_to = window_from + std::min<int64_t>(BufferBytes, (EndSector - StartSector) * kSectorBytes);
   const bool in_window = offset >= window_from && offset + static_cast<int64_t>(bytes) <= window_to;
-  if (device_ && !unreadable_.DeviceGone && offset >= 0 && count > 1 && !in_window &&
-      bytes <= static_cast<uint64_t>(std::max<int64_t>(volume_bytes - offset, 0)) &&
+  if (device_ && !unreadable_.DeviceGone && inside_volume && count > 1 && !in_window &&
       device_->read(dest, bytes, offset) == static_cast<int64_t>(bytes))
     return count;
   for (uint64_t i = 0; i < count; ++i)

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -64,6 +65,7 @@ class FatScan {
   ScanFolders folders_;
   std::unordered_set<uint32_t> scanned_clusters_;
   size_t first_record_ = 0;  // this drive's first record in the store
+  FileInfo drive_record_;     // the fields every record of this drive shares
   std::string count_prefix_;  // "Files: " before the running count
   int64_t UsedBytes = 0;
   int64_t ScannedFiles = 0;
@@ -77,6 +79,7 @@ int FatScan::Run() {
   vol_.ChainBuffer = job_.open_buffer(drive, job_.BufferSectors);
   vol_.ProbeBuffer = job_.open_buffer(drive, job_.BufferSectors);
   first_record_ = job_.Files.size();
+  set_drive_fields(drive_record_, job_.CurrentDriveIndex, drive);
 
   UsedBytes = drive.TotalBytes - drive.FreeBytes;
   job_.host.set_progress_position(0);
@@ -156,14 +159,15 @@ bool FatScan::SkipUnreadablePart(DirWalk& w) {
 
 std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
   std::u16string units = LongNameUnits(e);
+  units.reserve(20 * 13);  // the longest name
   uint8_t f[32];
   while (!w.root_used_up && !(!w.root_area && vol_.IsChainEnd(w.cur))) {
     const bool whole = ReadEntry(w, f);
     std::memcpy(e, f, 32);
     if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || !IsLongNameEntry(f)) break;
-    units = LongNameUnits(f) + units;
+    units.insert(0, LongNameUnits(f));
   }
-  units = units.substr(0, units.find(u'\0'));
+  units.resize(std::min(units.size(), units.find(u'\0')));
   return to_ansi(units.data(), units.size());
 }
 
@@ -251,9 +255,7 @@ bool FatScan::FinishStep(DirWalk& w, bool valid, bool name_empty) {
 
 void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
                         uint32_t entry_offset) {
-  const DriveInfo& drive = vol_.drive();
-  FileInfo r;
-  set_drive_fields(r, job_.CurrentDriveIndex, drive);
+  FileInfo r = drive_record_;
   r.RecordNo = static_cast<int32_t>(job_.Files.size());
   const uint32_t first_cluster = EntryFirstCluster(e);
   r.FirstCluster = first_cluster;

@@ -53,6 +53,13 @@ class ExfatScan {
 
 int ExfatScan::Run() {
   if (!OpenExfatDrive(vol_, job_, drive_)) return 0;
+  // A folder's clusters lie between its files' data: a window wider than a cluster mostly reads file data.
+  // The window is refilled for a read that ends at its last sector, hence one sector more.
+  const uint64_t window_sectors = vol_.ClusterBytes() / kSectorBytes + 1;
+  if (window_sectors < job_.BufferSectors) {
+    auto narrow = job_.open_buffer(drive_, uint32_t(window_sectors));
+    if (narrow->InitError == 0) vol_.CurrentBuffer = std::move(narrow);
+  }
   count_prefix_ = job_.text(kTextFilesCount);
   entries_per_cluster_ = vol_.ClusterBytes() / kExfatEntryBytes;
   first_record_ = job_.Files.size();

@@ -123,7 +123,7 @@ void ExfatScan::BeginFolder(std::vector<uint32_t> clusters, const std::string& n
 bool ExfatScan::Step(DirWalk& w) {
   job_.pump();
   uint8_t e[kExfatEntryBytes];
-  const uint64_t index = w.index++;
+  const uint64_t index = w.index;
   if (!ReadEntry(w, index, e)) return false;
   // An entry that could not be read does not end its folder: the walk goes on at the next sector.
   if (job_.Unreadable.overlaps(EntryOffset(w, index), kExfatEntryBytes)) {
@@ -133,10 +133,12 @@ bool ExfatScan::Step(DirWalk& w) {
   }
   if (e[0] == kExfatEndOfDirectory) return false;
   ExfatEntrySet set;
-  const auto read = [&](uint32_t k, uint8_t* out) { return ReadEntry(w, index + k, out); };
-  if (ReadExfatEntrySet(read, set) && set.DataLength <= vol_.HeapBytes()) {
-    w.index = index + set.Entries;
-    const std::string name = ExfatShownName(set.Name);
+  // Two captures: the reader's std::function holds them without allocating.
+  const auto read = [this, &w](uint32_t k, uint8_t* out) { return ReadEntry(w, w.index + k, out); };
+  const bool is_set = ReadExfatEntrySet(read, set) && set.DataLength <= vol_.HeapBytes();
+  w.index = index + (is_set ? set.Entries : 1);
+  if (is_set) {
+    const std::string name = ExfatShownName(std::move(set.Name));
     const bool deleted = set.Deleted || w.deleted;
     if (name.empty()) {
       // Not a name any file system could have held: the set is not what it seems.

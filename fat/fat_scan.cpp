@@ -56,7 +56,7 @@ class FatScan {
   bool SkipUnreadablePart(DirWalk& w);
   std::string GatherLongName(DirWalk& w, uint8_t* e);
   bool StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster);
-  void AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
+  void AddRecord(const DirWalk& w, const uint8_t* e, std::string name, uint32_t entry_cluster,
                  uint32_t entry_offset);
 
   VolumeJob& job_;
@@ -253,7 +253,7 @@ bool FatScan::FinishStep(DirWalk& w, bool valid, bool name_empty) {
   return w.root_area || !vol_.IsChainEnd(w.cur);
 }
 
-void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
+void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, std::string name, uint32_t entry_cluster,
                         uint32_t entry_offset) {
   FileInfo r = drive_record_;
   r.RecordNo = static_cast<int32_t>(job_.Files.size());
@@ -263,7 +263,7 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));
   r.Modified = DecodeFatDateTime(EntryModifiedDate(e), EntryModifiedTime(e));
   r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e));
-  r.Name = cut_text(name);
+  r.Name = cut_text(std::move(name));
   r.Path = folders_.Path(w.folder_id);
   r.ParentRecord = static_cast<uint32_t>(w.folder_id);
   r.EntryCluster = entry_cluster;

@@ -1,7 +1,7 @@
 #include "exfat/exfat_entries.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "exfat/exfat_volume.h"
 #include "store/dos_entries.h"
@@ -39,21 +39,24 @@ bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set, uint32_
   const uint32_t name_entries = (name_units + kExfatNameUnitsPerEntry - 1) / kExfatNameUnitsPerEntry;
   if (name_units == 0 || name_entries > secondaries - 1) return false;
 
-  std::vector<uint8_t> units;
+  // At most 255 units, in 17 name entries of 30 bytes.
+  uint8_t units[17 * 30];
+  size_t units_bytes = 0;
   for (uint32_t k = 2; k < s.Entries; ++k) {
     if (!read(k, e)) return false;
     // Every secondary of the set shares its in-use job: one that does not belongs to another set.
     if ((e[0] & kExfatInUse) != in_use || !(e[0] & kSecondary)) return false;
     if (k - 2 < name_entries) {
       if (e[0] != (kNameEntry | in_use)) return false;
-      units.insert(units.end(), e + 2, e + kExfatEntryBytes);
+      std::memcpy(units + units_bytes, e + 2, kExfatEntryBytes - 2);
+      units_bytes += kExfatEntryBytes - 2;
     }
   }
-  const uint32_t units_read = std::min(name_units, uint32_t(units.size() / 2));
+  const uint32_t units_read = std::min(name_units, uint32_t(units_bytes / 2));
   if (units_read == 0) return false;
   for (uint32_t i = 0; i < units_read; ++i)
     if (units[2 * i + 1] == 0 && units[2 * i] < 0x20) return false;
-  s.Name = to_ansi_le(units.data(), units_read);
+  s.Name = to_ansi_le(units, units_read);
   set = std::move(s);
   return true;
 }

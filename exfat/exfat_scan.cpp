@@ -1,6 +1,5 @@
 #include <cctype>
 #include <cmath>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "exfat/exfat_entries.h"
@@ -9,12 +8,11 @@
 #include "exfat/exfat_unit.h"
 #include "exfat/exfat_volume.h"
 #include "base/ansi_text.h"
+#include "store/scan_folders.h"
 
 namespace vestrel {
 
 namespace {
-
-constexpr int kMaxPathFolders = 20;
 
 // One folder whose walk is in progress: its clusters in order, and the next entry to read.
 struct DirWalk {
@@ -26,7 +24,7 @@ struct DirWalk {
 
 class ExfatScan {
  public:
-  explicit ExfatScan(VolumeJob& job) : job_(job), vol_(job.host), drive_(job.current_drive()) {}
+  explicit ExfatScan(VolumeJob& job) : job_(job), vol_(job.host), drive_(job.current_drive()), folders_(drive_) {}
   int Run();
 
  private:
@@ -38,21 +36,15 @@ class ExfatScan {
   void AddRecord(const DirWalk& w, const ExfatEntrySet& set, const std::string& name, uint64_t index);
   void Progress();
 
-  int32_t AddScanFolder(const std::string& name, int32_t parent_id, bool deleted);
-  const std::string& BuildFolderPath(int32_t folder_id);
-
   VolumeJob& job_;
   ExfatVolume vol_;
   DriveInfo& drive_;
   uint64_t entries_per_cluster_ = 0;
   std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
   std::vector<DirWalk> pending_;  // a folder found by the step that just ended
-  std::vector<FolderInfo> scan_folders_;
+  ScanFolders folders_;
   std::unordered_set<uint32_t> scanned_clusters_;
-  std::unordered_map<int32_t, size_t> drive_folder_index_;
-  // Deleted files of one folder follow each other: the last path is built once.
-  int32_t last_path_folder_ = -1;
-  std::string last_path_;
+  size_t first_record_ = 0;  // this drive's first record in the store
   std::string count_prefix_;  // "Files: " before the running count
   int64_t used_bytes_ = 0;
   int64_t scanned_files_ = 0;
@@ -61,9 +53,16 @@ class ExfatScan {
 
 int ExfatScan::Run() {
   if (!OpenExfatDrive(vol_, job_, drive_)) return 0;
+  // A folder's clusters lie between its files' data: a window wider than a cluster mostly reads file data.
+  // The window is refilled for a read that ends at its last sector, hence one sector more.
+  const uint64_t window_sectors = vol_.ClusterBytes() / kSectorBytes + 1;
+  if (window_sectors < job_.BufferSectors) {
+    auto narrow = job_.open_buffer(drive_, uint32_t(window_sectors));
+    if (narrow->InitError == 0) vol_.CurrentBuffer = std::move(narrow);
+  }
   count_prefix_ = job_.text(kTextFilesCount);
   entries_per_cluster_ = vol_.ClusterBytes() / kExfatEntryBytes;
-  for (size_t i = 0; i < drive_.Folders.size(); ++i) drive_folder_index_.emplace(drive_.Folders[i].Id, i);
+  first_record_ = job_.Files.size();
   used_bytes_ = drive_.TotalBytes - drive_.FreeBytes;
   job_.host.set_progress_position(0);
   job_.host.set_progress_max(100);
@@ -117,14 +116,14 @@ void ExfatScan::BeginFolder(std::vector<uint32_t> clusters, const std::string& n
   DirWalk w;
   w.clusters = std::move(clusters);
   w.deleted = deleted;
-  w.folder_id = AddScanFolder(name, parent_id, deleted);
+  w.folder_id = folders_.Add(name, parent_id, deleted);
   pending_.push_back(std::move(w));
 }
 
 bool ExfatScan::Step(DirWalk& w) {
   job_.pump();
   uint8_t e[kExfatEntryBytes];
-  const uint64_t index = w.index++;
+  const uint64_t index = w.index;
   if (!ReadEntry(w, index, e)) return false;
   // An entry that could not be read does not end its folder: the walk goes on at the next sector.
   if (job_.Unreadable.overlaps(EntryOffset(w, index), kExfatEntryBytes)) {
@@ -134,10 +133,12 @@ bool ExfatScan::Step(DirWalk& w) {
   }
   if (e[0] == kExfatEndOfDirectory) return false;
   ExfatEntrySet set;
-  const auto read = [&](uint32_t k, uint8_t* out) { return ReadEntry(w, index + k, out); };
-  if (ReadExfatEntrySet(read, set) && set.DataLength <= vol_.HeapBytes()) {
-    w.index = index + set.Entries;
-    const std::string name = ExfatShownName(set.Name);
+  // Two captures: the reader's std::function holds them without allocating.
+  const auto read = [this, &w](uint32_t k, uint8_t* out) { return ReadEntry(w, w.index + k, out); };
+  const bool is_set = ReadExfatEntrySet(read, set) && set.DataLength <= vol_.HeapBytes();
+  w.index = index + (is_set ? set.Entries : 1);
+  if (is_set) {
+    const std::string name = ExfatShownName(std::move(set.Name));
     const bool deleted = set.Deleted || w.deleted;
     if (name.empty()) {
       // Not a name any file system could have held: the set is not what it seems.
@@ -162,49 +163,13 @@ void ExfatScan::Progress() {
 
 void ExfatScan::AddRecord(const DirWalk& w, const ExfatEntrySet& set, const std::string& name, uint64_t index) {
   FileInfo r = ExfatFileRecord(job_, vol_, set, name);
-  r.Path = cut_text(BuildFolderPath(w.folder_id));
+  r.Path = folders_.Path(w.folder_id);
   r.ParentRecord = static_cast<uint32_t>(w.folder_id);
   r.EntryCluster = w.clusters[index / entries_per_cluster_];
   r.EntryOffset = static_cast<int32_t>(index % entries_per_cluster_ * kExfatEntryBytes);
+  reserve_expected(job_.Files, first_record_, scanned_bytes_, used_bytes_);
   append_file(job_.Files, std::move(r));
   job_.host.set_file_count_text(count_prefix_ + std::to_string(job_.Files.size()));
-}
-
-int32_t ExfatScan::AddScanFolder(const std::string& name, int32_t parent_id, bool deleted) {
-  FolderInfo f;
-  f.Id = static_cast<int32_t>(scan_folders_.size()) + int32_t(kRootFolderId);
-  f.Name = name;
-  f.ParentId = parent_id;
-  f.Deleted = deleted ? 1 : 0;
-  append_folder(scan_folders_, f);
-  return f.Id;
-}
-
-// "C:\A\B\"; only the innermost folders of a deeper path are kept. A folder enters the drive's folder
-// list when the first path through it is built.
-const std::string& ExfatScan::BuildFolderPath(int32_t folder_id) {
-  if (folder_id == last_path_folder_) return last_path_;
-  std::string path;
-  int32_t id = folder_id;
-  for (int level = 0; level < kMaxPathFolders && id != int32_t(kRootFolderId); ++level) {
-    auto known = drive_folder_index_.find(id);
-    if (known == drive_folder_index_.end()) {
-      // Scan folder ids are their index + 5, and a folder's parent is always met before it.
-      const size_t at = size_t(id - int32_t(kRootFolderId));
-      if (id < int32_t(kRootFolderId) || at >= scan_folders_.size()) break;
-      FolderInfo f = scan_folders_[at];
-      f.DriveLetter = drive_.Letter;
-      f.FileSystem = cut_text(drive_.FileSystem, kMaxFileSystem);
-      known = drive_folder_index_.emplace(id, drive_.Folders.size()).first;
-      append_folder(drive_.Folders, std::move(f));
-    }
-    const FolderInfo& folder = drive_.Folders[known->second];
-    path = folder.Name + "\\" + path;
-    id = folder.ParentId;
-  }
-  last_path_folder_ = folder_id;
-  last_path_ = std::string(1, char(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + path;
-  return last_path_;
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct FatWidth {
 
 class FatVolume {
  public:
-  FatVolume(VolumeJob& job, DriveInfo& drive) : job_(job), drive_(drive) {}
+  FatVolume(VolumeJob& job, DriveInfo& drive) : job_(job), drive_(drive), fat32_(drive.FileSystem == "FAT32") {}
 
   // Opening steps: CurrentBuffer on the drive and BootSector read from it. False when the volume
   // cannot be read or its geometry would divide by zero (logged).
@@ -34,7 +34,7 @@ class FatVolume {
   uint32_t SectorsPerFat() const;  // the 16-bit field on "FAT", the 32-bit one on "FAT32"
   uint32_t RootCluster() const;
   uint64_t ClusterBytes() const { return uint64_t{SectorsPerCluster()} * BytesPerSector(); }
-  bool IsFat32() const { return drive_.FileSystem == "FAT32"; }
+  bool IsFat32() const { return fat32_; }
 
   int FatEntryWidth() const { return width_.Bits; }
   // First sector of cluster 2, in the volume's own sectors.
@@ -71,6 +71,7 @@ class FatVolume {
  private:
   VolumeJob& job_;
   DriveInfo& drive_;
+  bool fat32_;  // asked for every entry read: the drive's file-system name is compared once
   FatWidth width_;
   int64_t volume_bytes_ = 0;
   uint32_t last_cluster_ = 0;

@@ -1,7 +1,7 @@
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "fat/fat_dir_entry.h"
@@ -9,12 +9,12 @@
 #include "fat/fat_names.h"
 #include "fat/fat_unit.h"
 #include "base/ansi_text.h"
+#include "store/scan_folders.h"
 
 namespace vestrel {
 
 namespace {
 
-constexpr int kMaxPathFolders = 20;
 // A FAT directory holds at most 65536 entries; a longer chain loops.
 constexpr uint64_t kMaxDirectoryBytes = 65536 * 32;
 
@@ -43,7 +43,7 @@ struct DirWalk {
 
 class FatScan {
  public:
-  explicit FatScan(VolumeJob& job) : job_(job), vol_(job, job.current_drive()) {}
+  explicit FatScan(VolumeJob& job) : job_(job), vol_(job, job.current_drive()), folders_(job.current_drive()) {}
   int Run();
 
  private:
@@ -56,22 +56,16 @@ class FatScan {
   bool SkipUnreadablePart(DirWalk& w);
   std::string GatherLongName(DirWalk& w, uint8_t* e);
   bool StillHoldsDeletedFolder(DirWalk& parent, uint32_t cluster);
-  void AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
+  void AddRecord(const DirWalk& w, const uint8_t* e, std::string name, uint32_t entry_cluster,
                  uint32_t entry_offset);
-
-  int32_t AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted);
-  void AddDriveFolder(const FolderInfo& folder);
-  const std::string& BuildFolderPath(int32_t folder_id);
 
   VolumeJob& job_;
   FatVolume vol_;
   std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
-  std::vector<FolderInfo> ScanFolders;
+  ScanFolders folders_;
   std::unordered_set<uint32_t> scanned_clusters_;
-  std::unordered_map<int32_t, size_t> drive_folder_index_;
-  // Deleted files of one folder follow each other: the last path is built once.
-  int32_t last_path_folder_ = -1;
-  std::string last_path_;
+  size_t first_record_ = 0;  // this drive's first record in the store
+  FileInfo drive_record_;     // the fields every record of this drive shares
   std::string count_prefix_;  // "Files: " before the running count
   int64_t UsedBytes = 0;
   int64_t ScannedFiles = 0;
@@ -84,7 +78,8 @@ int FatScan::Run() {
   DriveInfo& drive = vol_.drive();
   vol_.ChainBuffer = job_.open_buffer(drive, job_.BufferSectors);
   vol_.ProbeBuffer = job_.open_buffer(drive, job_.BufferSectors);
-  for (size_t i = 0; i < drive.Folders.size(); ++i) drive_folder_index_.emplace(drive.Folders[i].Id, i);
+  first_record_ = job_.Files.size();
+  set_drive_fields(drive_record_, job_.CurrentDriveIndex, drive);
 
   UsedBytes = drive.TotalBytes - drive.FreeBytes;
   job_.host.set_progress_position(0);
@@ -115,7 +110,7 @@ void FatScan::ScanFatDirectory(uint32_t cluster, const std::string& name, bool d
   // Each directory once per volume, which also breaks cycles.
   if (!scanned_clusters_.insert(cluster).second) return;
   DirWalk w;
-  w.folder_id = AddScanFolder(cluster, name, parent_id, deleted);
+  w.folder_id = folders_.Add(name, parent_id, deleted, static_cast<int32_t>(cluster));
   w.first = cluster;
   w.cur = cluster;
   w.deleted = deleted;
@@ -164,14 +159,15 @@ bool FatScan::SkipUnreadablePart(DirWalk& w) {
 
 std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
   std::u16string units = LongNameUnits(e);
+  units.reserve(20 * 13);  // the longest name
   uint8_t f[32];
   while (!w.root_used_up && !(!w.root_area && vol_.IsChainEnd(w.cur))) {
     const bool whole = ReadEntry(w, f);
     std::memcpy(e, f, 32);
     if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || !IsLongNameEntry(f)) break;
-    units = LongNameUnits(f) + units;
+    units.insert(0, LongNameUnits(f));
   }
-  units = units.substr(0, units.find(u'\0'));
+  units.resize(std::min(units.size(), units.find(u'\0')));
   return to_ansi(units.data(), units.size());
 }
 
@@ -257,11 +253,9 @@ bool FatScan::FinishStep(DirWalk& w, bool valid, bool name_empty) {
   return w.root_area || !vol_.IsChainEnd(w.cur);
 }
 
-void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& name, uint32_t entry_cluster,
+void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, std::string name, uint32_t entry_cluster,
                         uint32_t entry_offset) {
-  const DriveInfo& drive = vol_.drive();
-  FileInfo r;
-  set_drive_fields(r, job_.CurrentDriveIndex, drive);
+  FileInfo r = drive_record_;
   r.RecordNo = static_cast<int32_t>(job_.Files.size());
   const uint32_t first_cluster = EntryFirstCluster(e);
   r.FirstCluster = first_cluster;
@@ -269,63 +263,14 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, const std::string& n
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));
   r.Modified = DecodeFatDateTime(EntryModifiedDate(e), EntryModifiedTime(e));
   r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e));
-  r.Name = cut_text(name);
-  r.Path = cut_text(BuildFolderPath(w.folder_id));
+  r.Name = cut_text(std::move(name));
+  r.Path = folders_.Path(w.folder_id);
   r.ParentRecord = static_cast<uint32_t>(w.folder_id);
   r.EntryCluster = entry_cluster;
   r.EntryOffset = static_cast<int32_t>(entry_offset);
+  reserve_expected(job_.Files, first_record_, ScannedBytes, UsedBytes);
   append_file(job_.Files, std::move(r));
   job_.host.set_file_count_text(count_prefix_ + std::to_string(job_.Files.size()));
-}
-
-int32_t FatScan::AddScanFolder(uint32_t cluster, const std::string& name, int32_t parent_id, bool deleted) {
-  FolderInfo f;
-  f.Id = static_cast<int32_t>(ScanFolders.size()) + int32_t(kRootFolderId);
-  f.FolderCluster = static_cast<int32_t>(cluster);
-  f.Name = name;
-  f.ParentId = parent_id;
-  f.Deleted = deleted ? 1 : 0;
-  append_folder(ScanFolders, f);
-  return f.Id;
-}
-
-void FatScan::AddDriveFolder(const FolderInfo& scanned) {
-  DriveInfo& drive = vol_.drive();
-  FolderInfo f;
-  f.Id = scanned.Id;
-  f.DriveLetter = drive.Letter;
-  f.FileSystem = cut_text(drive.FileSystem, kMaxFileSystem);
-  f.Name = scanned.Name;
-  f.ParentId = scanned.ParentId;
-  f.Deleted = scanned.Deleted;
-  f.FolderCluster = scanned.FolderCluster;
-  drive_folder_index_.emplace(f.Id, drive.Folders.size());
-  append_folder(drive.Folders, std::move(f));
-}
-
-// "C:\A\B\"; only the innermost 20 folders of a deeper path are kept.
-const std::string& FatScan::BuildFolderPath(int32_t folder_id) {
-  if (folder_id == last_path_folder_) return last_path_;
-  const DriveInfo& drive = vol_.drive();
-  std::string path;
-  int32_t id = folder_id;
-  for (int level = 0; level < kMaxPathFolders && id != int32_t(kRootFolderId); ++level) {
-    const FolderInfo* folder = nullptr;
-    auto known = drive_folder_index_.find(id);
-    if (known != drive_folder_index_.end()) {
-      folder = &drive.Folders[known->second];
-    } else {
-      // Scan folder ids are their index + 5.
-      if (id < int32_t(kRootFolderId) || size_t(id - int32_t(kRootFolderId)) >= ScanFolders.size()) break;
-      AddDriveFolder(ScanFolders[size_t(id - int32_t(kRootFolderId))]);
-      folder = &drive.Folders.back();
-    }
-    path = folder->Name + "\\" + path;
-    id = folder->ParentId;
-  }
-  last_path_folder_ = folder_id;
-  last_path_ = std::string(1, char(std::toupper(static_cast<unsigned char>(drive.Letter)))) + ":\\" + path;
-  return last_path_;
 }
 
 }  // namespace

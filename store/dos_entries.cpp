@@ -33,7 +33,13 @@ DateTime DecodeFatDateTime(uint16_t date, uint16_t time) {
 }
 
 bool IsValidEntryName(std::string_view name) {
-  if (name.empty() || name.find_first_of("\\/:*?\"<>|") != std::string_view::npos) return false;
+  if (name.empty()) return false;
+  // A loop, not find_first_of: that searches the name once per character of the set.
+  for (const char c : name)
+    switch (c) {
+      case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|': return false;
+      default: break;
+    }
   return name.front() != 0x14 && name.back() != 0x14;
 }
 

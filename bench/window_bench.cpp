@@ -32,7 +32,7 @@ void load_scan(MainWindow& w) {
   st.Visible.clear();
   w.model()->reload();
   st.ScannedDrives = {bench::synthetic_drive()};
-  st.Files = bench::synthetic_store();
+  st.Files = bench::scanned_store();
   reset_folder_tree(st);
   DriveInfo& drive = st.ScannedDrives[0];
   TreeNode& node = add_drive_node(st, 0);

@@ -214,6 +214,27 @@ TEST(Sorting, SortViewReordersTheStoreAndRebuildsTheView) {
   EXPECT_EQ(st.Files[0].Name, "report.doc");
 }
 
+TEST(Sorting, NameRanksLearntByOneSortGiveTheSameOrdersLater) {
+  // Names that tie, differ only in case or past the sixteenth byte; few distinct sizes.
+  static const char* const kNames[] = {"a", "A", "b.txt", "B.TXT", "report 2024-01-01.txt", "REPORT 2024-01-01.TXT",
+                                       "report 2024-01-02.txt", "\xc3\xa9t\xc3\xa9", ""};
+  std::mt19937 gen(17);
+  std::vector<FileInfo> store;
+  for (int i = 0; i < 600; ++i) {
+    FileInfo f = rec(i, kNames[gen() % std::size(kNames)], "C:\\", 0, static_cast<int64_t>(gen() % 4), 0, 0);
+    f.EntryOffset = i;
+    store.push_back(f);
+  }
+  std::vector<FileInfo> plain = store, files = store;
+  NameRanks ranks;
+  for (const int key : {kSortName, kSortSize, kSortName, kSortNone, kSortPath, kSortName}) {
+    plain_quick_sort(plain, 0, static_cast<int>(plain.size()) - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before(key, a, b); });
+    sort_store(files, key, &ranks);
+    ASSERT_EQ(origins(files), origins(plain)) << "key " << key;
+    ASSERT_EQ(ranks.Rank.size(), files.size());
+  }
+}
+
 TEST(Sorting, WithTiesEqualKeysFollowPathThenNameInEveryStartingOrder) {
   // Sizes 10 and 7 twice each; one name in two folders; names equal but for case in one folder.
   std::vector<FileInfo> store = {

@@ -72,7 +72,9 @@ void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted,
     while (static_cast<size_t>(order[at]) != i) {
       if (ahead != i) {
         ahead = static_cast<size_t>(order[ahead]);
+        // A record spans two or three cache lines.
         __builtin_prefetch(&files[ahead]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&files[ahead]) + sizeof(FileInfo) - 1);
       }
       const size_t from = static_cast<size_t>(order[at]);
       files[at] = std::move(files[from]);

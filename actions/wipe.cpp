@@ -76,6 +76,7 @@ void run_wipe(ActionState& state) {
       if (record.TypeIndex < state.Types.Rows.size()) --state.Types.Rows[record.TypeIndex].FileCount;
       record.Checked = 0;
       record.Name.clear();
+      state.SortNames.drop();
       ++state.WipedCount;
     }
     state.host.set_progress_position(state.WorkTotal);

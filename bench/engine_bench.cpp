@@ -27,7 +27,7 @@ AppState& loaded() {
   static AppState* state = [] {
     auto* st = new AppState(host);
     st->LanguageBase = kEnglishBase;
-    st->Files = store();
+    st->Files = bench::scanned_store();
     assign_types(*st);
     return st;
   }();
@@ -53,7 +53,7 @@ void BM_SortStore(benchmark::State& s) {
   const int key = static_cast<int>(s.range(0));
   for (auto _ : s) {
     s.PauseTiming();
-    std::vector<FileInfo> files = store();
+    std::vector<FileInfo> files = bench::scanned_store();
     s.ResumeTiming();
     sort_store(files, key);
     benchmark::DoNotOptimize(files.data());

@@ -158,7 +158,8 @@ def main():
         ("Memory per found file <= 250 bytes (exFAT)", (per_file["exfat"], None), 250),
         ("Sort 1,000,000 records by name < 400 ms", micro_ms[("BM_SortStore", "name")], 400),
     ]
-    for bench, what in (("BM_ScanEndToList", "scan end -> list shown"), ("BM_HeaderSort", "header sort"),
+    for bench, what in (("BM_ScanEndToList", "scan end -> list shown"),
+                        ("BM_FirstHeaderSort", "first header sort after a scan"), ("BM_HeaderSort", "later header sort"),
                         ("BM_FilterChange", "filter change"), ("BM_ScrollToEnd", "scroll to end")):
         if (bench, "") in micro_ms:
             targets.append((f"Window, 1,000,000 found files: {what} < 150 ms", micro_ms[(bench, "")], 150))

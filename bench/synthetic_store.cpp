@@ -43,6 +43,12 @@ const std::vector<FileInfo>& synthetic_store() {
   return files;
 }
 
+std::vector<FileInfo> scanned_store() {
+  std::vector<FileInfo> files;
+  for (const FileInfo& r : synthetic_store()) append_file(files, r);
+  return files;
+}
+
 DriveInfo synthetic_drive() {
   DriveInfo d;
   d.Letter = 'c';

@@ -15,6 +15,9 @@ constexpr int kFirstFolder = 16;
 // extensions, kFolders folders, sizes and dates spread out, a few records in error or wiped. Made once.
 const std::vector<FileInfo>& synthetic_store();
 
+// A copy of those records appended one by one, as the readers fill the store.
+std::vector<FileInfo> scanned_store();
+
 // The drive those records were found on, with its folder list.
 DriveInfo synthetic_drive();
 

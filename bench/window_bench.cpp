@@ -17,7 +17,6 @@
 #include "engine/busy_states.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
-#include "results/sorting.h"
 
 namespace vestrel {
 namespace {
@@ -32,7 +31,8 @@ void load_scan(MainWindow& w) {
   st.Visible.clear();
   w.model()->reload();
   st.ScannedDrives = {bench::synthetic_drive()};
-  st.Files = bench::synthetic_store();
+  st.Files = bench::scanned_store();
+  st.SortNames.drop();
   reset_folder_tree(st);
   DriveInfo& drive = st.ScannedDrives[0];
   TreeNode& node = add_drive_node(st, 0);
@@ -81,14 +81,27 @@ void BM_ScanEndToList(benchmark::State& s) {
 }
 BENCHMARK(BM_ScanEndToList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A click on the Filename header, from the order the None key gives.
-void BM_HeaderSort(benchmark::State& s) {
-  MainWindow& w = scanned();
+// The first click on the Filename header after a scan: the names are compared as texts.
+void BM_FirstHeaderSort(benchmark::State& s) {
   for (auto _ : s) {
     s.PauseTiming();
-    sort_store(w.state().Files, kSortNone);
-    rebuild_view(w.state());
-    w.model()->reload();
+    MainWindow& w = scanned();
+    s.ResumeTiming();
+    w.AdvListViewColumnClick(0);
+    paint_list(w);
+  }
+}
+BENCHMARK(BM_FirstHeaderSort)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A later click on the Filename header, from the order a click on another header gave: the names' ranks
+// learnt by the first one are compared.
+void BM_HeaderSort(benchmark::State& s) {
+  MainWindow& w = scanned();
+  w.AdvListViewColumnClick(0);
+  for (auto _ : s) {
+    s.PauseTiming();
+    w.AdvListViewColumnClick(3);
+    paint_list(w);
     s.ResumeTiming();
     w.AdvListViewColumnClick(0);
     paint_list(w);

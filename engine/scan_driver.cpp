@@ -37,6 +37,7 @@ bool scan_ticked_drives(AppState& state) {
   state.ScannedDrives = state.Drives;
   state.Files.clear();
   state.Files.shrink_to_fit();
+  state.SortNames.drop();
   state.WipedCount = 0;
   state.AnchorRow = -1;
   state.Visible.clear();

@@ -37,16 +37,23 @@ std::optional<ListRow> list_row(const ResultsState& state, int row) {
   if (!is_row(state, row)) return std::nullopt;
   ListRow out;
   out.Record = state.Visible[static_cast<size_t>(row)];
-  const FileInfo& rec = state.Files[static_cast<size_t>(out.Record)];
-  out.Checked = rec.Checked;
-  out.Cells = {rec.Name,
-               rec.Path,
-               status_text(state.LanguageBase, rec.Status),
-               size_text(rec.Size),
-               date_text(rec.Created),
-               date_text(rec.Modified),
-               std::string()};
+  out.Checked = state.Files[static_cast<size_t>(out.Record)].Checked;
+  for (int column = 0; column < kListColumns; ++column) out.Cells[static_cast<size_t>(column)] = list_cell(state, row, column);
   return out;
+}
+
+std::string list_cell(const ResultsState& state, int row, int column) {
+  if (!is_row(state, row)) return std::string();
+  const FileInfo& rec = state.Files[static_cast<size_t>(state.Visible[static_cast<size_t>(row)])];
+  switch (column) {
+    case 0: return rec.Name;
+    case 1: return rec.Path;
+    case 2: return status_text(state.LanguageBase, rec.Status);
+    case 3: return size_text(rec.Size);
+    case 4: return date_text(rec.Created);
+    case 5: return date_text(rec.Modified);
+    default: return std::string();
+  }
 }
 
 std::string size_text(int64_t size) {

@@ -21,6 +21,8 @@ struct ListRow {
 
 // The row r of the current view; none when r is not a row.
 std::optional<ListRow> list_row(const ResultsState& state, int row);
+// The text of one cell of row r, as list_row gives it, without the other cells; empty when r is not a row.
+std::string list_cell(const ResultsState& state, int row, int column);
 
 // "0 b", "1023 b", "977 Kb", "5.24 Mb".
 std::string size_text(int64_t size);

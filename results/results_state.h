@@ -6,6 +6,7 @@
 #include "results/file_types.h"
 #include "results/filter_unit.h"
 #include "results/folder_tree.h"
+#include "results/sorting.h"
 #include "results/tree_node.h"
 #include "store/volume_job.h"
 
@@ -23,6 +24,7 @@ struct ResultsState : VolumeJob {
   TCustomFilter Filter;
   CurrentView View;
   int32_t AnchorRow = -1;  // row of the last tick click in the results list; -1 none
+  NameRanks SortNames;     // for the sorts of the list; dropped by a scan and a wipe
 };
 
 }  // namespace vestrel

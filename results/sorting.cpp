@@ -14,10 +14,20 @@
 #include "results/results_state.h"
 #include "results/folder_tree.h"
 #include "results/quick_sort.h"
+#include "volume/large_pages.h"
 
 namespace vestrel {
 
 namespace {
+
+// Scratch arrays of a million entries, in large pages: a sort fills each once and reads it out of order.
+template <typename T>
+std::vector<T> large_vector(size_t count) {
+  std::vector<T> v;
+  v.reserve(count);
+  prefer_large_pages(v.data(), count * sizeof(T));
+  return v;
+}
 
 // A record's sort key beside its position. The quicksort runs over these small entries, so that a
 // comparison reads no record and a swap moves a few bytes; its comparisons and swaps are those of sorting
@@ -28,14 +38,30 @@ struct Keyed {
   int32_t at;
 };
 
-// Puts every record where the sorted entries say, moving each one once, cycle by cycle. The records a
-// cycle reaches next are fetched a few steps ahead, as each one is a cache miss in a large store.
+template <typename Key, typename MakeKey, typename Before>
+std::vector<Keyed<Key>> sorted_keys(size_t count, MakeKey make_key, Before before) {
+  std::vector<Keyed<Key>> keyed = large_vector<Keyed<Key>>(count);
+  for (size_t i = 0; i < count; ++i) keyed.push_back({make_key(i), static_cast<int32_t>(i)});
+  quick_sort(keyed, 0, static_cast<int>(count) - 1, before);
+  return keyed;
+}
+
+// Puts every record where the sorted entries say, moving each one once, cycle by cycle, and the known
+// name ranks with them. The records a cycle reaches next are fetched a few steps ahead, as each one is a
+// cache miss in a large store.
 template <typename Key>
-void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted) {
+void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names) {
   constexpr int kAhead = 8;
-  std::vector<int32_t> order(sorted.size());
-  for (size_t i = 0; i < sorted.size(); ++i) order[i] = sorted[i].at;
+  std::vector<int32_t> order = large_vector<int32_t>(sorted.size());
+  for (const Keyed<Key>& k : sorted) order.push_back(k.at);
   sorted = {};
+  if (names && names->Rank.size() == order.size()) {
+    std::vector<int32_t> moved = large_vector<int32_t>(order.size());
+    for (int32_t from : order) moved.push_back(names->Rank[static_cast<size_t>(from)]);
+    names->Rank.swap(moved);
+  } else if (names) {
+    names->drop();
+  }
   // A position already placed points to itself.
   for (size_t i = 0; i < order.size(); ++i) {
     if (order[i] == static_cast<int32_t>(i)) continue;
@@ -46,7 +72,9 @@ void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted)
     while (static_cast<size_t>(order[at]) != i) {
       if (ahead != i) {
         ahead = static_cast<size_t>(order[ahead]);
+        // A record spans two or three cache lines.
         __builtin_prefetch(&files[ahead]);
+        __builtin_prefetch(reinterpret_cast<const char*>(&files[ahead]) + sizeof(FileInfo) - 1);
       }
       const size_t from = static_cast<size_t>(order[at]);
       files[at] = std::move(files[from]);
@@ -59,11 +87,9 @@ void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted)
 }
 
 template <typename Key, typename MakeKey, typename Before>
-void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before) {
-  std::vector<Keyed<Key>> keyed(files.size());
-  for (size_t i = 0; i < files.size(); ++i) keyed[i] = {make_key(i), static_cast<int32_t>(i)};
-  quick_sort(keyed, 0, static_cast<int>(keyed.size()) - 1, before);
-  move_records(files, keyed);
+void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before, NameRanks* names) {
+  std::vector<Keyed<Key>> keyed = sorted_keys<Key>(files.size(), make_key, before);
+  move_records(files, keyed, names);
 }
 
 // The first sixteen bytes of a text as two big-endian numbers, padded with zeros, and the text's length.
@@ -81,14 +107,15 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 class UpperTexts {
  public:
   template <typename Text>
-  UpperTexts(size_t count, Text text) : starts_(count + 1) {
+  UpperTexts(size_t count, Text text) : starts_(large_vector<size_t>(count + 1)) {
     size_t total = 0;
     for (size_t i = 0; i < count; ++i) {
-      starts_[i] = total;
+      starts_.push_back(total);
       total += text(i).size();
     }
-    starts_[count] = total;
+    starts_.push_back(total);
     bytes_ = std::make_unique_for_overwrite<char[]>(total);
+    prefer_large_pages(bytes_.get(), total);
     for (size_t i = 0; i < count; ++i) std::ranges::transform(text(i), bytes_.get() + starts_[i], upper);
   }
 
@@ -143,10 +170,10 @@ std::vector<int32_t> path_ranks(const std::vector<FileInfo>& files) {
 }
 
 // The text keys: the prefixes first, the whole texts when those are equal, then tie_before(a, b) for records
-// with equal texts.
+// with equal texts. With names, the texts are the names and their ranks are learnt on the way.
 template <typename Tie>
-void sort_by_text(std::vector<FileInfo>& files, const UpperTexts& texts, Tie tie_before) {
-  sort_keyed<Prefix>(files, [&](size_t i) { return texts.prefix(i); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
+void sort_by_text(std::vector<FileInfo>& files, const UpperTexts& texts, Tie tie_before, NameRanks* names) {
+  auto sorted = sorted_keys<Prefix>(files.size(), [&](size_t i) { return texts.prefix(i); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
     if (a.key.high != b.key.high) return a.key.high < b.key.high;
     if (a.key.low != b.key.low) return a.key.low < b.key.low;
     if (a.key.size <= 16 && b.key.size <= 16) return a.key.size != b.key.size ? a.key.size < b.key.size : tie_before(a.at, b.at);
@@ -154,21 +181,35 @@ void sort_by_text(std::vector<FileInfo>& files, const UpperTexts& texts, Tie tie
     if (ta != tb) return ta < tb;
     return tie_before(a.at, b.at);
   });
+  if (!names) return move_records(files, sorted, nullptr);
+  // In sorted order, a text's rank is the place of the first text equal to it.
+  std::vector<int32_t> rank = large_vector<int32_t>(sorted.size());
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    const Keyed<Prefix>* a = k > 0 ? &sorted[k - 1] : nullptr;
+    const Keyed<Prefix>& b = sorted[k];
+    const bool same = a && a->key.high == b.key.high && a->key.low == b.key.low && a->key.size == b.key.size &&
+                      (b.key.size <= 16 || texts.at(static_cast<size_t>(a->at)) == texts.at(static_cast<size_t>(b.at)));
+    rank.push_back(same ? rank.back() : static_cast<int32_t>(k));
+  }
+  move_records(files, sorted, nullptr);
+  names->Rank = std::move(rank);
 }
 
 }  // namespace
 
-void sort_store(std::vector<FileInfo>& files, int key) {
+void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names) {
   // key_of(i): the key of record i.
-  auto by = [&files](auto key_of, auto key_before) {
+  auto by = [&files, names](auto key_of, auto key_before) {
     using Key = decltype(key_of(0));
-    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); });
+    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); }, names);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
-    case kSortName: return sort_by_text(files, names_of(files), [](int32_t, int32_t) { return false; });
+    case kSortName:
+      if (names && names->Rank.size() == files.size()) return by([&](size_t i) { return names->Rank[i]; }, ascending);
+      return sort_by_text(files, names_of(files), [](int32_t, int32_t) { return false; }, names);
     case kSortPath: {
       const std::vector<int32_t> rank = path_ranks(files);
       return by([&](size_t i) { return rank[i]; }, ascending);
@@ -196,13 +237,13 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
     sort_keyed<Key>(files, key_of, [&](const Keyed<Key>& a, const Keyed<Key>& b) {
       if (a.key != b.key) return key_before(a.key, b.key);
       return tie_before(a.at, b.at);
-    });
+    }, nullptr);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
-    case kSortName: return sort_by_text(files, names, tie_before);
+    case kSortName: return sort_by_text(files, names, tie_before, nullptr);
     case kSortPath: return by([&](size_t i) { return path_rank[i]; }, ascending);
     case kSortStatus: return by([&](size_t i) { return files[i].Status; }, descending);
     case kSortSize: return by([&](size_t i) { return files[i].Size; }, descending);
@@ -213,7 +254,7 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
 
 bool sort_view(ResultsState& state, int key) {
   if (state.Visible.empty()) return false;
-  sort_store(state.Files, key);
+  sort_store(state.Files, key, &state.SortNames);
   rebuild_view(state);
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Ordering of the found-file store by one of the seven keys of the Sort By list.
+#include <cstdint>
 #include <vector>
 
 #include "store/found_files.h"
@@ -18,8 +19,17 @@ enum SortKey : int {
   kSortModified = 6,  // newest first
 };
 
-// Reorders every record of the store by the key; a key of 7 or more changes nothing.
-void sort_store(std::vector<FileInfo>& files, int key);
+// What a sort by name learns for the next ones over the same store: each record's rank among the distinct
+// names (a-z case ignored), by store position, so that a later sort by name compares integers. Every sort
+// given it keeps it in step with the records it moves; whatever else changes the store must drop it.
+struct NameRanks {
+  std::vector<int32_t> Rank;  // empty: not known
+  void drop() { Rank = {}; }
+};
+
+// Reorders every record of the store by the key; a key of 7 or more changes nothing. With names, learns
+// or uses the names' ranks.
+void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names = nullptr);
 
 // As sort_store, but records equal under the key follow by path, then name (a-z case ignored), then
 // drive and record number, so that every run gives the same order.

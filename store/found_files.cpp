@@ -1,20 +1,29 @@
 #include "store/found_files.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/ansi_text.h"
 #include "base/text_table.h"
 #include "store/drive_info.h"
+#include "volume/large_pages.h"
 
 namespace vestrel {
 
 namespace {
 
 // Grows by the step, or by half the size once that is more: a fixed step alone would move the whole
-// store again every few thousand records of a large scan.
+// store again every few thousand records of a large scan. The new array asks for large pages before the
+// records move in, as page faults are most of an append's cost in a large store.
 template <typename T>
 void append_stepped(std::vector<T>& v, T item, size_t step) {
-  if (v.size() == v.capacity()) v.reserve(v.size() + std::max(step, v.size() / 2));
+  if (v.size() == v.capacity()) {
+    std::vector<T> grown;
+    grown.reserve(v.size() + std::max(step, v.size() / 2));
+    prefer_large_pages(grown.data(), grown.capacity() * sizeof(T));
+    std::move(v.begin(), v.end(), std::back_inserter(grown));
+    v.swap(grown);
+  }
   v.push_back(std::move(item));
 }
 

@@ -9,12 +9,14 @@ int ResultsModel::rowCount(const QModelIndex& parent) const { return parent.isVa
 
 int ResultsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kListColumns; }
 
+// Only the asked cell is made: a repaint asks for every cell of the rows on screen, one by one.
 QVariant ResultsModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole && !(role == Qt::CheckStateRole && index.column() == 0)) return {};
-  const auto row = list_row(state_, index.row());
-  if (!row) return {};
-  if (role == Qt::CheckStateRole) return row->Checked ? Qt::Checked : Qt::Unchecked;
-  return QString::fromStdString(row->Cells[static_cast<size_t>(index.column())]);
+  const int row = index.row();
+  if (row < 0 || static_cast<size_t>(row) >= state_.Visible.size()) return {};
+  if (role == Qt::CheckStateRole && index.column() == 0)
+    return state_.Files[static_cast<size_t>(state_.Visible[static_cast<size_t>(row)])].Checked ? Qt::Checked : Qt::Unchecked;
+  if (role != Qt::DisplayRole) return {};
+  return QString::fromStdString(list_cell(state_, row, index.column()));
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -3,6 +3,7 @@
 #include "engine/commands.h"
 #include "actions/raw_dumps.h"
 #include "actions/wipe.h"
+#include "results/sorting.h"
 #include "tests/engine/engine_session.h"
 
 namespace vestrel::test {
@@ -19,7 +20,9 @@ TEST_P(Wipe, WipedFilesLeaveTheViewsAndANewScanNoLongerFindsThem) {
   std::vector<int32_t> counts_before;
   for (const FileType& t : s.state.Types.Rows) counts_before.push_back(t.FileCount);
   std::vector<int32_t> expected_counts = counts_before;
-  for (size_t i = 0; i < 3; ++i) {
+  // The last three by name: once wiped, their empty names sort first, whatever the sort learnt before.
+  ASSERT_TRUE(sort_view(s.state, kSortName));
+  for (size_t i = found - 3; i < found; ++i) {
     FileInfo& f = s.state.Files[i];
     f.Checked = 1;
     wiped.push_back(f.Name);
@@ -31,7 +34,7 @@ TEST_P(Wipe, WipedFilesLeaveTheViewsAndANewScanNoLongerFindsThem) {
   const auto log_before = s.host.Log;
   start_wipe(s.state);
   EXPECT_EQ(s.host.Log, log_before);
-  EXPECT_EQ(s.state.Files[0].Checked, 1);
+  EXPECT_EQ(s.state.Files[found - 1].Checked, 1);
 
   s.host.Answer = true;
   start_wipe(s.state);
@@ -40,6 +43,7 @@ TEST_P(Wipe, WipedFilesLeaveTheViewsAndANewScanNoLongerFindsThem) {
   EXPECT_EQ(s.host.FileCountText, "Files: " + std::to_string(found - 3));
   EXPECT_EQ(s.state.WipedCount, 3);
   EXPECT_EQ(s.host.ProgressPosition, 3);
+  ASSERT_TRUE(sort_view(s.state, kSortName));
   for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(s.state.Files[i].Name.empty() && s.state.Files[i].Checked == 0);
   for (const FileType& t : s.state.Types.Rows) EXPECT_EQ(t.FileCount, expected_counts[t.Index]) << t.TypeName;
   EXPECT_EQ(s.state.Controls.WipeCaption, "Start Wipe");

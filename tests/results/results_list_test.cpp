@@ -45,6 +45,8 @@ TEST(ResultsList, RowTextsOfTheView) {
   EXPECT_EQ(list_row(st, 1)->Cells[2], "");
   EXPECT_FALSE(list_row(st, 2));
   EXPECT_FALSE(list_row(st, -1));
+  EXPECT_EQ(list_cell(st, 1, 3), "5.24 Mb");
+  EXPECT_EQ(list_cell(st, 2, 0), "");
 }
 
 // A store of n files on c:, the first `in_docs` of them in folder 30, the rest in the root.

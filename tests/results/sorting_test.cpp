@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <tuple>
 
@@ -23,6 +24,46 @@ FileInfo rec(int32_t no, const char* name, const char* path, int8_t status, int6
   f.Created = created;
   f.Modified = modified;
   return f;
+}
+
+// The quicksort as first written: one compare and one branch per record scanned. Every faster sort must
+// end with the same order, equal records included.
+template <typename T, typename Before>
+void plain_quick_sort(std::vector<T>& v, int first, int last, Before before) {
+  int i = first, j = last;
+  const T pivot = v[static_cast<size_t>((first + last) / 2)];
+  do {
+    while (before(v[static_cast<size_t>(i)], pivot)) ++i;
+    while (before(pivot, v[static_cast<size_t>(j)])) --j;
+    if (i <= j) std::swap(v[static_cast<size_t>(i++)], v[static_cast<size_t>(j--)]);
+  } while (i <= j);
+  if (first < j) plain_quick_sort(v, first, j, before);
+  if (i < last) plain_quick_sort(v, i, last, before);
+}
+
+TEST(QuickSort, EndsAsThePlainQuicksortWithEqualKeysInEveryShape) {
+  std::mt19937 gen(5);
+  // Keys with many ties, all ties, ascending and descending runs; lengths around the block size and far
+  // beyond it. Each entry keeps its starting place to tell equal keys apart.
+  const std::function<int(int, int)> shapes[] = {
+      [&](int, int) { return static_cast<int>(gen() % 7); },
+      [&](int, int) { return static_cast<int>(gen() % 100000); },
+      [](int, int) { return 3; },
+      [](int i, int) { return i / 3; },
+      [](int i, int n) { return n - i; },
+      [](int i, int n) { return i < n / 2 ? i : n - i; },
+  };
+  for (const int n : {1, 2, 63, 64, 127, 128, 129, 200, 1000, 5000}) {
+    for (const auto& shape : shapes) {
+      std::vector<std::pair<int, int>> fast;
+      for (int i = 0; i < n; ++i) fast.emplace_back(shape(i, n), i);
+      std::vector<std::pair<int, int>> plain = fast;
+      auto before = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; };
+      plain_quick_sort(plain, 0, n - 1, before);
+      quick_sort(fast, 0, n - 1, before);
+      ASSERT_EQ(fast, plain) << "n " << n;
+    }
+  }
 }
 
 std::vector<int32_t> numbers(const std::vector<FileInfo>& files) {
@@ -140,12 +181,12 @@ TEST(Sorting, EqualKeysEndWhereThePlainRecordQuicksortPutsThem) {
     }
     for (int key = kSortNone; key <= kSortModified; ++key) {
       std::vector<FileInfo> plain = store, files = store;
-      quick_sort(plain, 0, n - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before(key, a, b); });
+      plain_quick_sort(plain, 0, n - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before(key, a, b); });
       sort_store(files, key);
       ASSERT_EQ(origins(files), origins(plain)) << "round " << round << ", key " << key;
 
       plain = store, files = store;
-      quick_sort(plain, 0, n - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before_with_ties(key, a, b); });
+      plain_quick_sort(plain, 0, n - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before_with_ties(key, a, b); });
       sort_store_with_ties(files, key);
       ASSERT_EQ(origins(files), origins(plain)) << "with ties, round " << round << ", key " << key;
     }
@@ -171,6 +212,27 @@ TEST(Sorting, SortViewReordersTheStoreAndRebuildsTheView) {
   ASSERT_TRUE(st.Visible.empty());
   EXPECT_FALSE(sort_view(st, kSortName));
   EXPECT_EQ(st.Files[0].Name, "report.doc");
+}
+
+TEST(Sorting, NameRanksLearntByOneSortGiveTheSameOrdersLater) {
+  // Names that tie, differ only in case or past the sixteenth byte; few distinct sizes.
+  static const char* const kNames[] = {"a", "A", "b.txt", "B.TXT", "report 2024-01-01.txt", "REPORT 2024-01-01.TXT",
+                                       "report 2024-01-02.txt", "\xc3\xa9t\xc3\xa9", ""};
+  std::mt19937 gen(17);
+  std::vector<FileInfo> store;
+  for (int i = 0; i < 600; ++i) {
+    FileInfo f = rec(i, kNames[gen() % std::size(kNames)], "C:\\", 0, static_cast<int64_t>(gen() % 4), 0, 0);
+    f.EntryOffset = i;
+    store.push_back(f);
+  }
+  std::vector<FileInfo> plain = store, files = store;
+  NameRanks ranks;
+  for (const int key : {kSortName, kSortSize, kSortName, kSortNone, kSortPath, kSortName}) {
+    plain_quick_sort(plain, 0, static_cast<int>(plain.size()) - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before(key, a, b); });
+    sort_store(files, key, &ranks);
+    ASSERT_EQ(origins(files), origins(plain)) << "key " << key;
+    ASSERT_EQ(ranks.Rank.size(), files.size());
+  }
 }
 
 TEST(Sorting, WithTiesEqualKeysFollowPathThenNameInEveryStartingOrder) {

@@ -3,6 +3,7 @@
 // Every view here is checked against the buffer it points into; a malformed structure reads as absent.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/little_endian.h"
@@ -71,7 +72,7 @@ struct Attr {
 // The skip-th attribute of the walk on, the first unnamed one of this type. The walk ends at the end
 // marker or at the first attribute whose header or fields do not fit the record.
 Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip = 0);
-inline Attr FindAttribute(const std::vector<uint8_t>& record, uint32_t type, int skip = 0) {
+inline Attr FindAttribute(std::span<const uint8_t> record, uint32_t type, int skip = 0) {
   return FindAttribute(record.data(), record.size(), type, skip);
 }
 

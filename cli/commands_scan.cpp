@@ -36,9 +36,17 @@ void result_row(const AppState& state, const FileInfo& rec, std::vector<std::str
   cells[5] = std::to_string(rec.Status);
   cells[6] = status_text(kEnglishBase, rec.Status);
   cells[7] = std::to_string(rec.Size);
+  // The dates of a file are often one and the same: each is formatted once.
   format_date_time(rec.Created, cells[8]);
-  format_date_time(rec.Modified, cells[9]);
-  format_date_time(modification_time(rec), cells[10]);
+  if (rec.Modified == rec.Created)
+    cells[9] = cells[8];
+  else
+    format_date_time(rec.Modified, cells[9]);
+  const DateTime mtime = modification_time(rec);
+  if (mtime == rec.Modified)
+    cells[10] = cells[9];
+  else
+    format_date_time(mtime, cells[10]);
   if (rec.TypeIndex < state.Types.Rows.size())
     cells[11] = state.Types.Rows[rec.TypeIndex].TypeName;
   else

@@ -16,12 +16,9 @@ constexpr int kMaxLevels = 20;
 RecordName ChooseName(std::span<const uint8_t> record) {
   RecordName chosen;
   int best = 4;
-  for (int skip = 0;; ++skip) {
-    Attr a = FindAttribute(record, kAttrFileName, skip);
-    if (!a) break;
-    // FindAttribute finds an attribute again for every skip up to its position: take each once.
-    if (skip > 0 && a.p == FindAttribute(record, kAttrFileName, skip - 1).p) continue;
-    if (!a.resident() || a.value_length() < 66) continue;
+  AttributeWalk walk(record);
+  for (Attr a = walk.Next(); a; a = walk.Next()) {
+    if (a.type() != kAttrFileName || a.name_length() != 0 || !a.resident() || a.value_length() < 66) continue;
     const uint8_t* v = a.value();
     const uint8_t length = v[64], space = v[65];
     if (66u + 2u * length > a.value_length()) continue;

@@ -44,9 +44,7 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
   host.set_progress_position(0);
   // Every record the table's bitmap calls free may be a deleted file: room for them all at once, instead
   // of the store moving as it grows.
-  int64_t free_records = 0;
-  for (int64_t i = 0; i < count; ++i) free_records += !IsBitSet(in_use, static_cast<uint64_t>(i));
-  job.Files.reserve(job.Files.size() + static_cast<size_t>(free_records));
+  job.Files.reserve(job.Files.size() + CountClearBits(in_use, static_cast<uint64_t>(count)));
 
   std::vector<uint8_t> extension;
   // The fields every record of the drive shares, set once.

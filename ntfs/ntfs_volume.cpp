@@ -50,10 +50,12 @@ bool NtfsVolume::LoadMFT() {
   if (geo_.RecordSize == 0 || geo_.MftLcn >= geo_.ClusterCount) return false;
   RecordSize = geo_.RecordSize;
   MftRecord.assign(RecordSize, 0);
+  mft_data_ = {};
   piece_extent_ = nullptr;
   CurrentBuffer->ReadBytes(RecordSize, MftRecord.data(), geo_.MftLcn * geo_.ClusterBytes);
   if (!has_signature(MftRecord.data()) || !ApplyFixups(MftRecord.data(), MftRecord.size())) return false;
   Attr data = FindAttribute(MftRecord, kAttrData);
+  mft_data_ = data;
   // No more records than the device can hold, whatever the table's size claims.
   RecordCount = data ? static_cast<int64_t>(
                            std::min<uint64_t>(DataSize(data), static_cast<uint64_t>(CurrentBuffer->DeviceBytes())) /
@@ -64,7 +66,7 @@ bool NtfsVolume::LoadMFT() {
 }
 
 Attr NtfsVolume::MftExtent(int64_t vcn) const {
-  Attr base = FindAttribute(MftRecord, kAttrData);
+  const Attr& base = mft_data_;
   if (base && !base.resident() && vcn >= base.first_vcn() && vcn <= base.last_vcn()) return base;
   for (const auto& copy : mft_extensions_) {
     Attr a{copy.data(), static_cast<uint32_t>(copy.size())};

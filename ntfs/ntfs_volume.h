@@ -78,6 +78,7 @@ class NtfsVolume {
   uint32_t small_buffer_sectors_;
   NtfsGeometry geo_;
   bool window_valid_ = false;
+  Attr mft_data_;  // the table's data attribute in MftRecord
   // Data attributes of the master file table held in extension records, each a copy of the attribute.
   std::vector<std::vector<uint8_t>> mft_extensions_;
 

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kHours1601To1970 = 3234576;
+constexpr uint64_t kMaxReserved = 1u << 21;  // records the store makes room for before the walk
 
 // The name of a file whose names were moved to extension records that are still its own.
 RecordName ExtensionName(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record,
@@ -42,9 +43,10 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
   const int64_t count = std::min<int64_t>(volume.RecordCount, INT32_MAX);
   host.set_progress_max(count);
   host.set_progress_position(0);
-  // Every record the table's bitmap calls free may be a deleted file: room for them all at once, instead
-  // of the store moving as it grows.
-  job.Files.reserve(job.Files.size() + CountClearBits(in_use, static_cast<uint64_t>(count)));
+  // Every record the table's bitmap calls free may be a deleted file: room for them at once instead of the
+  // store moving as it grows, but no more than a damaged bitmap or table size could make it ask for.
+  const uint64_t bits = std::min<uint64_t>(static_cast<uint64_t>(count), uint64_t{in_use.size()} * 8);
+  job.Files.reserve(job.Files.size() + std::min(CountClearBits(in_use, bits), kMaxReserved));
 
   std::vector<uint8_t> extension;
   // The fields every record of the drive shares, set once.

@@ -53,10 +53,11 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
   FileInfo drive_fields;
   set_drive_fields(drive_fields, job.CurrentDriveIndex, job.current_drive());
   for (int64_t i = 0; i < count; ++i) {
+    // A record in use costs a bit test: the pump (a clock read) waits for the records looked at.
+    if (IsBitSet(in_use, static_cast<uint64_t>(i))) continue;
     if (job.StopRequested) break;
     job.pump();
     if (job.StopRequested) break;
-    if (IsBitSet(in_use, static_cast<uint64_t>(i))) continue;
     int64_t entry_cluster = 0;
     int32_t entry_offset = 0;
     const uint8_t* bytes = volume.WalkRecord(i, entry_cluster, entry_offset);

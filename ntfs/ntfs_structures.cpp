@@ -78,7 +78,8 @@ bool ApplyCheckedFixups(uint8_t* record, size_t size) {
 }
 
 AttributeWalk::AttributeWalk(std::span<const uint8_t> record)
-    : record_(record.size() < 24 ? std::span<const uint8_t>() : record), at_(record_.empty() ? 0 : le16(record.data() + 20)) {}
+    : record_(record.size() < 24 ? std::span<const uint8_t>() : record),
+      at_(record_.empty() ? 0 : le16(record.data() + 20)) {}
 
 Attr AttributeWalk::Next() {
   const size_t size = record_.size();
@@ -127,7 +128,10 @@ uint64_t CountClearBits(const std::vector<uint8_t>& bitmap, uint64_t n) {
   const uint64_t inside = std::min<uint64_t>(n, uint64_t{bitmap.size()} * 8);
   uint64_t set = 0;
   for (uint64_t i = 0; i < inside / 8; ++i) set += static_cast<uint64_t>(std::popcount(bitmap[i]));
-  if (inside % 8) set += static_cast<uint64_t>(std::popcount(static_cast<uint8_t>(bitmap[inside / 8] & ((1u << (inside % 8)) - 1))));
+  if (inside % 8) {
+    const auto low = static_cast<uint8_t>(bitmap[inside / 8] & ((1u << (inside % 8)) - 1));
+    set += static_cast<uint64_t>(std::popcount(low));
+  }
   return n - set;
 }
 

@@ -27,9 +27,13 @@ void append_utf8(std::string& out, uint32_t cp) {
 // Units come from a char16_t array or from little-endian bytes; both convert alike.
 template <typename Unit>
 std::string units_to_utf8(size_t count, Unit unit) {
-  std::string out;
-  out.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
+  // Names are mostly ASCII: one byte a unit, written in place up to the first other unit.
+  std::string out(count, '\0');
+  size_t i = 0;
+  for (; i < count && unit(i) < 0x80; ++i) out[i] = static_cast<char>(unit(i));
+  if (i == count) return out;
+  out.resize(i);
+  for (; i < count; ++i) {
     uint32_t u = unit(i);
     if (u < 0x80) {
       out += static_cast<char>(u);

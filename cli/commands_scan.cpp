@@ -1,3 +1,5 @@
+#include <array>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 
@@ -26,19 +28,36 @@ const std::vector<Column> kResultColumns = {
     {"drive"}, {"fs"},      {"record", true}, {"name"},     {"path"},  {"status", true}, {"status_text"},
     {"size", true}, {"created"}, {"modified"},     {"mtime"}, {"type"}};
 
+// The status word of every status a record can hold, looked up once instead of for every row.
+using StatusWords = std::array<std::string, 256>;
+StatusWords status_words() {
+  StatusWords words;
+  for (int status = INT8_MIN; status <= INT8_MAX; ++status)
+    words[static_cast<uint8_t>(status)] = status_text(kEnglishBase, status);
+  return words;
+}
+
 // Assigned into the cells of the last row: their storage serves every row.
-void result_row(const AppState& state, const FileInfo& rec, std::vector<std::string>& cells) {
+void result_row(const AppState& state, const StatusWords& words, const FileInfo& rec, std::vector<std::string>& cells) {
   cells[0] = drive_column(rec.DriveLetter);
   cells[1] = rec.FileSystem;
   cells[2] = std::to_string(record_number(state, rec));
   cells[3] = rec.Name;
   cells[4] = rec.Path;
   cells[5] = std::to_string(rec.Status);
-  cells[6] = status_text(kEnglishBase, rec.Status);
+  cells[6] = words[static_cast<uint8_t>(rec.Status)];
   cells[7] = std::to_string(rec.Size);
+  // The dates of a file are often one and the same: each is formatted once.
   format_date_time(rec.Created, cells[8]);
-  format_date_time(rec.Modified, cells[9]);
-  format_date_time(modification_time(rec), cells[10]);
+  if (rec.Modified == rec.Created)
+    cells[9] = cells[8];
+  else
+    format_date_time(rec.Modified, cells[9]);
+  const DateTime mtime = modification_time(rec);
+  if (mtime == rec.Modified)
+    cells[10] = cells[9];
+  else
+    format_date_time(mtime, cells[10]);
   if (rec.TypeIndex < state.Types.Rows.size())
     cells[11] = state.Types.Rows[rec.TypeIndex].TypeName;
   else
@@ -54,9 +73,10 @@ int run_scan(const ScanOptions& o) {
   if (o.Sorted) sort_store_with_ties(state.Files, o.SortKey);
   select_files(state, make_selection(o.Select));
   RowWriter rows(std::cout, o.Format, kResultColumns);
+  const StatusWords words = status_words();
   for (const FileInfo& rec : state.Files)
     if (rec.Checked && !rec.Name.empty()) {
-      result_row(state, rec, rows.cells());
+      result_row(state, words, rec, rows.cells());
       rows.add_cells();
     }
   rows.finish();

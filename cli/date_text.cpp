@@ -33,16 +33,24 @@ void civil_from_days(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
   if (m <= 2) ++y;
 }
 
-// The number in decimal, zeros in front up to the width.
-void append_digits(std::string& out, uint64_t n, size_t width) {
+// The number in decimal at p, zeros in front up to the width: the end of what was written.
+char* put_digits(char* p, uint64_t n, int width) {
   char digits[20];
-  size_t len = 0;
+  int len = 0;
   do {
     digits[len++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  out.append(width > len ? width - len : 0, '0');
-  while (len > 0) out += digits[--len];
+  for (; width > len; --width) *p++ = '0';
+  while (len > 0) *p++ = digits[--len];
+  return p;
+}
+
+// A number below 100 as two digits.
+char* put_two(char* p, unsigned n) {
+  p[0] = static_cast<char>('0' + n / 10);
+  p[1] = static_cast<char>('0' + n % 10);
+  return p + 2;
 }
 
 }  // namespace
@@ -59,19 +67,22 @@ void format_date_time(DateTime value, std::string& text) {
   int64_t y;
   unsigned m, d;
   civil_from_days(days - kDays1899To1970, y, m, d);
-  // Written by hand: a scan formats three dates per row.
-  if (y < 0) text += '-';
-  append_digits(text, static_cast<uint64_t>(y < 0 ? -y : y), y < 0 ? 3 : 4);
-  text += '-';
-  append_digits(text, m, 2);
-  text += '-';
-  append_digits(text, d, 2);
-  text += ' ';
-  append_digits(text, static_cast<uint64_t>(secs / 3600), 2);
-  text += ':';
-  append_digits(text, static_cast<uint64_t>(secs / 60 % 60), 2);
-  text += ':';
-  append_digits(text, static_cast<uint64_t>(secs % 60), 2);
+  // Written by hand into one buffer: a scan formats three dates per row.
+  char buffer[48];
+  char* p = buffer;
+  if (y < 0) *p++ = '-';
+  p = put_digits(p, static_cast<uint64_t>(y < 0 ? -y : y), y < 0 ? 3 : 4);
+  *p++ = '-';
+  p = put_two(p, m);
+  *p++ = '-';
+  p = put_two(p, d);
+  *p++ = ' ';
+  p = put_two(p, static_cast<unsigned>(secs / 3600));
+  *p++ = ':';
+  p = put_two(p, static_cast<unsigned>(secs / 60 % 60));
+  *p++ = ':';
+  p = put_two(p, static_cast<unsigned>(secs % 60));
+  text.assign(buffer, p);
 }
 
 std::optional<DateTime> parse_day(const std::string& text) {

@@ -28,27 +28,34 @@ size_t display_width(const std::string& s) {
   return width;
 }
 
-// One CSV field, quoted when it holds a comma, a quote or a line break.
-void append_csv_field(std::string& out, const std::string& text) {
+// One CSV field at p, quoted when it holds a comma, a quote or a line break: the end of what was written.
+char* put_csv_field(char* p, const std::string& text) {
   // A plain loop: find_first_of looks each byte up in the set with a library call.
-  if (std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; })) {
-    out += text;
-    return;
-  }
-  out += '"';
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
+    return std::copy(text.begin(), text.end(), p);
+  *p++ = '"';
   for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') *p++ = '"';
+    *p++ = c;
   }
-  out += '"';
+  *p++ = '"';
+  return p;
 }
 
+// The row is written in room made for its longest form (every byte a quote), then cut to what it took.
 void csv_line(std::string& out, const std::vector<std::string>& cells) {
+  size_t most = 2;
+  for (const std::string& text : cells) most += 2 * text.size() + 3;
+  const size_t start = out.size();
+  out.resize(start + most);
+  char* p = out.data() + start;
   for (size_t i = 0; i < cells.size(); ++i) {
-    if (i) out += ',';
-    append_csv_field(out, cells[i]);
+    if (i) *p++ = ',';
+    p = put_csv_field(p, cells[i]);
   }
-  out += "\r\n";
+  *p++ = '\r';
+  *p++ = '\n';
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 // A JSON string as the JSON library writes it. ASCII is escaped here; a text with other bytes (which

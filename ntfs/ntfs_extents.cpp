@@ -15,14 +15,14 @@ constexpr uint64_t kRecordNumberMask = 0xFFFFFFFFFFFFull;
 
 }  // namespace
 
-bool FreedWith(const std::vector<uint8_t>& extension, int64_t base, uint16_t sequence) {
+bool FreedWith(std::span<const uint8_t> extension, int64_t base, uint16_t sequence) {
   const uint16_t now = le16(extension.data() + 16);
   return !(RecordFlags(extension.data()) & kRecordInUse) &&
          static_cast<int64_t>(le64(extension.data() + 32) & kRecordNumberMask) == base &&
          (now == sequence || now == static_cast<uint16_t>(sequence + 1));
 }
 
-std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, const std::vector<uint8_t>& record) {
+std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, std::span<const uint8_t> record) {
   Attr list_attr = FindAttribute(record, kAttrAttributeList);
   if (!list_attr || DataSize(list_attr) > kMaxListBytes) return {};
   std::vector<uint8_t> list = volume.ReadAttribute(list_attr);
@@ -30,7 +30,7 @@ std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, const std:
   return ParseAttributeList(list);
 }
 
-Attr DataExtentAt(const std::vector<uint8_t>& record, int64_t first_vcn) {
+Attr DataExtentAt(std::span<const uint8_t> record, int64_t first_vcn) {
   for (int skip = 0;; ++skip) {
     Attr a = FindAttribute(record, kAttrData, skip);
     if (!a) return {};
@@ -63,7 +63,7 @@ bool DataExtents::Map(int64_t vcn, int64_t& lcn, int64_t& remaining) const {
   return false;
 }
 
-DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, const std::vector<uint8_t>& record) {
+DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record) {
   DataExtents out;
   Attr d = FindAttribute(record, kAttrData);
   if (!FindAttribute(record, kAttrAttributeList) || (d && d.resident())) {

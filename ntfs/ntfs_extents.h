@@ -1,6 +1,7 @@
 #pragma once
 // Attribute lists, and the data extents of a file whose runs continue in extension records.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,18 +21,18 @@ struct AttributeListEntry {
 };
 
 // The unnamed non-resident data attribute of a record that starts at first_vcn.
-Attr DataExtentAt(const std::vector<uint8_t>& record, int64_t first_vcn);
+Attr DataExtentAt(std::span<const uint8_t> record, int64_t first_vcn);
 
 // The entries of an attribute list's value, up to the first one that does not fit it.
 std::vector<AttributeListEntry> ParseAttributeList(const std::vector<uint8_t>& list);
 
 // The entries of a record's attribute list; none when it has no list or it cannot be read.
-std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, const std::vector<uint8_t>& record);
+std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, std::span<const uint8_t> record);
 
 // An extension record freed together with the file whose base record is base: it names base as its
 // owner, is not in use, and its sequence number is the one the list wrote, or one more (file systems
 // count it up on freeing).
-bool FreedWith(const std::vector<uint8_t>& extension, int64_t base, uint16_t sequence);
+bool FreedWith(std::span<const uint8_t> extension, int64_t base, uint16_t sequence);
 
 // A file's unnamed data attribute as its extents in VCN order, each a copy of the attribute.
 struct DataExtents {
@@ -50,6 +51,6 @@ struct DataExtents {
 
 // The data extents of the deleted file in record number: the base record's own, and those its attribute
 // list names in extension records that still hold them (freed with this file, not taken since).
-DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, const std::vector<uint8_t>& record);
+DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record);
 
 }  // namespace vestrel

@@ -13,15 +13,12 @@ constexpr int kMaxLevels = 20;
 
 }  // namespace
 
-RecordName ChooseName(const std::vector<uint8_t>& record) {
+RecordName ChooseName(std::span<const uint8_t> record) {
   RecordName chosen;
   int best = 4;
-  for (int skip = 0;; ++skip) {
-    Attr a = FindAttribute(record, kAttrFileName, skip);
-    if (!a) break;
-    // FindAttribute finds an attribute again for every skip up to its position: take each once.
-    if (skip > 0 && a.p == FindAttribute(record, kAttrFileName, skip - 1).p) continue;
-    if (!a.resident() || a.value_length() < 66) continue;
+  AttributeWalk walk(record);
+  for (Attr a = walk.Next(); a; a = walk.Next()) {
+    if (a.type() != kAttrFileName || a.name_length() != 0 || !a.resident() || a.value_length() < 66) continue;
     const uint8_t* v = a.value();
     const uint8_t length = v[64], space = v[65];
     if (66u + 2u * length > a.value_length()) continue;
@@ -63,8 +60,8 @@ void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t paren
   append_folder(folders_, std::move(f));
 }
 
-const std::string& NtfsPaths::BuildPath(uint32_t parent_number) {
-  static const std::string kUnreadable = "Error";
+const SharedText& NtfsPaths::BuildPath(uint32_t parent_number) {
+  static const SharedText kUnreadable("Error");
   // Known folders never change, so a path once built stays right.
   if (!last_path_.empty() && parent_number == last_parent_) return last_path_;
   std::string acc;
@@ -99,7 +96,8 @@ const std::string& NtfsPaths::BuildPath(uint32_t parent_number) {
     n = parent;
   }
   last_parent_ = parent_number;
-  last_path_ = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + acc;
+  last_path_ = cut_text(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) +
+                        ":\\" + acc);
   return last_path_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Names of file records and the folder paths of deleted files, cached in the drive's folder list.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,16 +20,16 @@ struct RecordName {
   uint32_t Parent = kRootFolderId;
   uint16_t ParentSequence = 0;
 };
-RecordName ChooseName(const std::vector<uint8_t>& record);
+RecordName ChooseName(std::span<const uint8_t> record);
 
 // The folder list of one drive during a scan, with the climb from a folder to the root.
 class NtfsPaths {
  public:
   NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders);
 
-  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable; valid
-  // until the next call.
-  const std::string& BuildPath(uint32_t parent_number);
+  // "C:\A\B\" for the folder with that record number (cut to the length of a path field), or "Error" when
+  // a folder record is unreadable; valid until the next call.
+  const SharedText& BuildPath(uint32_t parent_number);
   bool LookupFolder(int32_t number, std::string& name, int32_t& parent) const;
   void AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted);
 
@@ -39,7 +40,7 @@ class NtfsPaths {
   std::unordered_map<int32_t, size_t> position_;  // folder number -> its first position in folders_
   // The last path built: deleted files of one folder tend to follow each other in the table.
   uint32_t last_parent_ = 0;
-  std::string last_path_;
+  SharedText last_path_;
 };
 
 }  // namespace vestrel

@@ -32,14 +32,17 @@ bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
   int64_t free = 0, c = 0;
   if (data.resident()) {
     std::vector<uint8_t> bits(data.value(), data.value() + data.value_length());
-    for (; c < clusters && static_cast<uint64_t>(c) < bits.size() * 8; ++c) free += !IsBitSet(bits, c);
+    c = std::min<int64_t>(clusters, static_cast<int64_t>(bits.size() * 8));
+    free = static_cast<int64_t>(CountClearBits(bits, static_cast<uint64_t>(c)));
   } else {
     std::vector<uint8_t> bits(kBitmapPieceClusters * cluster_bytes);
     const int64_t piece_bits = static_cast<int64_t>(bits.size() * 8);
     for (int64_t vcn = 0; c < clusters && vcn <= data.last_vcn(); vcn += kBitmapPieceClusters) {
       std::fill(bits.begin(), bits.end(), 0xFF);
       volume.ReadAttributeClusters(data, kBitmapPieceClusters, bits.data(), vcn);
-      for (int64_t k = 0; k < piece_bits && c < clusters; ++k, ++c) free += !IsBitSet(bits, k);
+      const int64_t n = std::min(piece_bits, clusters - c);
+      free += static_cast<int64_t>(CountClearBits(bits, static_cast<uint64_t>(n)));
+      c += n;
     }
   }
   if (c < clusters) return false;

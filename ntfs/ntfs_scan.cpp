@@ -16,9 +16,10 @@ namespace {
 
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kHours1601To1970 = 3234576;
+constexpr uint64_t kMaxReserved = 1u << 21;  // records the store makes room for before the walk
 
 // The name of a file whose names were moved to extension records that are still its own.
-RecordName ExtensionName(NtfsVolume& volume, int64_t number, const std::vector<uint8_t>& record,
+RecordName ExtensionName(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record,
                          std::vector<uint8_t>& extension) {
   for (const AttributeListEntry& e : ReadAttributeList(volume, record)) {
     if (e.Type != kAttrFileName || e.Record == number) continue;
@@ -42,27 +43,36 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
   const int64_t count = std::min<int64_t>(volume.RecordCount, INT32_MAX);
   host.set_progress_max(count);
   host.set_progress_position(0);
+  // Every record the table's bitmap calls free may be a deleted file: room for them at once instead of the
+  // store moving as it grows, but no more than a damaged bitmap or table size could make it ask for.
+  const uint64_t bits = std::min<uint64_t>(static_cast<uint64_t>(count), uint64_t{in_use.size()} * 8);
+  job.Files.reserve(job.Files.size() + std::min(CountClearBits(in_use, bits), kMaxReserved));
 
-  std::vector<uint8_t> record, extension;
+  std::vector<uint8_t> extension;
+  // The fields every record of the drive shares, set once.
+  FileInfo drive_fields;
+  set_drive_fields(drive_fields, job.CurrentDriveIndex, job.current_drive());
   for (int64_t i = 0; i < count; ++i) {
+    // A record in use costs a bit test: the pump (a clock read) waits for the records looked at.
+    if (IsBitSet(in_use, static_cast<uint64_t>(i))) continue;
     if (job.StopRequested) break;
     job.pump();
     if (job.StopRequested) break;
-    if (IsBitSet(in_use, static_cast<uint64_t>(i))) continue;
     int64_t entry_cluster = 0;
     int32_t entry_offset = 0;
-    if (!volume.ReadFileRecord(i, record, entry_cluster, entry_offset)) continue;
-    if (RecordFlags(record.data()) & (kRecordInUse | kRecordIsDirectory)) continue;
-    if (le64(record.data() + 32) != 0) continue;  // an extension record, part of another file
+    const uint8_t* bytes = volume.WalkRecord(i, entry_cluster, entry_offset);
+    if (!bytes) continue;
+    const std::span<const uint8_t> record(bytes, volume.RecordSize);
+    if (RecordFlags(bytes) & (kRecordInUse | kRecordIsDirectory)) continue;
+    if (le64(bytes + 32) != 0) continue;  // an extension record, part of another file
     RecordName chosen = ChooseName(record);
     if (!chosen.Found) chosen = ExtensionName(volume, i, record, extension);
     std::string name = chosen.Found ? to_ansi_le(chosen.Units, chosen.Length) : std::string();
     if (blank(name)) continue;
 
-    FileInfo f;
-    set_drive_fields(f, job.CurrentDriveIndex, job.current_drive());
+    FileInfo f = drive_fields;
     f.RecordNo = static_cast<int32_t>(i);
-    f.Path = cut_text(paths.BuildPath(chosen.Parent));
+    f.Path = paths.BuildPath(chosen.Parent);
     f.ParentRecord = chosen.Parent;
     f.Name = cut_text(std::move(name));
     f.EntryCluster = entry_cluster;
@@ -98,7 +108,7 @@ int8_t StatusPercent(uint64_t free, uint64_t used) {
   return static_cast<int8_t>(q);
 }
 
-void SetRecordData(NtfsVolume& volume, const std::vector<uint8_t>& record, const DataExtents& extents, FileInfo& f) {
+void SetRecordData(NtfsVolume& volume, std::span<const uint8_t> record, const DataExtents& extents, FileInfo& f) {
   f.Status = RecordStatus(volume, extents);
   f.Size = extents.empty() ? 0 : extents.first().resident() ? extents.first().value_length()
                                                              : extents.first().data_size();

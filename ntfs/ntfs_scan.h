@@ -1,6 +1,7 @@
 #pragma once
 // Pieces of the NTFS deleted-file scan that tests reach directly.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,6 @@ int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents);
 bool blank(const std::string& name);
 
 // The status, size and times of a deleted file from its record and data extents.
-void SetRecordData(NtfsVolume& volume, const std::vector<uint8_t>& record, const DataExtents& extents, FileInfo& f);
+void SetRecordData(NtfsVolume& volume, std::span<const uint8_t> record, const DataExtents& extents, FileInfo& f);
 
 }  // namespace vestrel

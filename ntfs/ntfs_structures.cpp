@@ -1,6 +1,7 @@
 #include "ntfs/ntfs_structures.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace vestrel {
@@ -76,18 +77,29 @@ bool ApplyCheckedFixups(uint8_t* record, size_t size) {
   return ApplyFixups(record, size);
 }
 
+AttributeWalk::AttributeWalk(std::span<const uint8_t> record)
+    : record_(record.size() < 24 ? std::span<const uint8_t>() : record),
+      at_(record_.empty() ? 0 : le16(record.data() + 20)) {}
+
+Attr AttributeWalk::Next() {
+  const size_t size = record_.size();
+  if (at_ + 4 > size) return {};
+  const uint8_t* p = record_.data() + at_;
+  if ((le32(p) & 0xFFFF) == 0xFFFF || at_ + 8 > size) return {};
+  const uint32_t len = le32(p + 4);
+  if (len == 0 || len > size - at_ || !attribute_fits(p, len)) {
+    at_ = size;
+    return {};
+  }
+  at_ += len;
+  return Attr{p, len};
+}
+
 Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip) {
-  if (size < 24) return {};
-  size_t at = le16(record + 20);
+  AttributeWalk walk({record, size});
   for (int position = 0;; ++position) {
-    if (at + 4 > size) return {};
-    const uint8_t* p = record + at;
-    const uint32_t t = le32(p) & 0xFFFF;
-    if (t == 0xFFFF || at + 8 > size) return {};
-    const uint32_t len = le32(p + 4);
-    if (len == 0 || len > size - at || !attribute_fits(p, len)) return {};
-    if (position >= skip && t == type && p[9] == 0) return Attr{p, len};
-    at += len;
+    const Attr a = walk.Next();
+    if (!a || (position >= skip && a.type() == type && a.name_length() == 0)) return a;
   }
 }
 
@@ -110,6 +122,17 @@ uint64_t DataSize(const Attr& a) {
 
 bool IsBitSet(const std::vector<uint8_t>& bitmap, uint64_t n) {
   return n / 8 < bitmap.size() && (bitmap[n / 8] >> (n % 8)) & 1;
+}
+
+uint64_t CountClearBits(const std::vector<uint8_t>& bitmap, uint64_t n) {
+  const uint64_t inside = std::min<uint64_t>(n, uint64_t{bitmap.size()} * 8);
+  uint64_t set = 0;
+  for (uint64_t i = 0; i < inside / 8; ++i) set += static_cast<uint64_t>(std::popcount(bitmap[i]));
+  if (inside % 8) {
+    const auto low = static_cast<uint8_t>(bitmap[inside / 8] & ((1u << (inside % 8)) - 1));
+    set += static_cast<uint64_t>(std::popcount(low));
+  }
+  return n - set;
 }
 
 uint16_t RecordFlags(const uint8_t* record) { return le16(record + 22); }

@@ -3,6 +3,7 @@
 // Every view here is checked against the buffer it points into; a malformed structure reads as absent.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/little_endian.h"
@@ -68,10 +69,23 @@ struct Attr {
   bool compressed() const { return !resident() && (flags() & kAttrFlagCompressed) != 0; }
 };
 
+// The attributes of a record in order, up to the end marker or the first attribute whose header or
+// fields do not fit the record.
+class AttributeWalk {
+ public:
+  explicit AttributeWalk(std::span<const uint8_t> record);
+  // The next attribute; an empty one once the walk has ended.
+  Attr Next();
+
+ private:
+  std::span<const uint8_t> record_;
+  size_t at_;
+};
+
 // The skip-th attribute of the walk on, the first unnamed one of this type. The walk ends at the end
 // marker or at the first attribute whose header or fields do not fit the record.
 Attr FindAttribute(const uint8_t* record, size_t size, uint32_t type, int skip = 0);
-inline Attr FindAttribute(const std::vector<uint8_t>& record, uint32_t type, int skip = 0) {
+inline Attr FindAttribute(std::span<const uint8_t> record, uint32_t type, int skip = 0) {
   return FindAttribute(record.data(), record.size(), type, skip);
 }
 
@@ -83,6 +97,8 @@ uint64_t DataSize(const Attr& a);
 
 // Bit n of a bitmap, least significant first; false beyond its end.
 bool IsBitSet(const std::vector<uint8_t>& bitmap, uint64_t n);
+// How many of the bits [0, n) are clear (IsBitSet false, as bits beyond its end are).
+uint64_t CountClearBits(const std::vector<uint8_t>& bitmap, uint64_t n);
 
 uint16_t RecordFlags(const uint8_t* record);
 

@@ -14,13 +14,10 @@ namespace vestrel {
 namespace {
 
 constexpr uint64_t kMaxAttributeBytes = 256u << 20;  // bound of a whole attribute read into memory
-constexpr uint64_t kReadPiece = 1u << 20;
 // The cluster bitmap is held whole up to this size (a 2 TiB volume of 4 KiB clusters), windowed beyond.
 constexpr uint64_t kMaxBitmapWindow = 64u << 20;
 constexpr size_t kMaxMftExtensions = 4096;
-constexpr uint32_t kPieceSectors = (1u << 20) / 512;  // one read-ahead piece of the master file table
-// Records this close after the previous one mean a walk in record order: read ahead from then on.
-constexpr int64_t kInOrderGap = 16;
+constexpr uint64_t kWalkPiece = 256u << 10;  // one read-ahead piece of the master file table
 
 bool has_signature(const uint8_t* record) { return std::memcmp(record, "FILE", 4) == 0; }
 
@@ -53,10 +50,12 @@ bool NtfsVolume::LoadMFT() {
   if (geo_.RecordSize == 0 || geo_.MftLcn >= geo_.ClusterCount) return false;
   RecordSize = geo_.RecordSize;
   MftRecord.assign(RecordSize, 0);
+  mft_data_ = {};
   piece_extent_ = nullptr;
   CurrentBuffer->ReadBytes(RecordSize, MftRecord.data(), geo_.MftLcn * geo_.ClusterBytes);
   if (!has_signature(MftRecord.data()) || !ApplyFixups(MftRecord.data(), MftRecord.size())) return false;
   Attr data = FindAttribute(MftRecord, kAttrData);
+  mft_data_ = data;
   // No more records than the device can hold, whatever the table's size claims.
   RecordCount = data ? static_cast<int64_t>(
                            std::min<uint64_t>(DataSize(data), static_cast<uint64_t>(CurrentBuffer->DeviceBytes())) /
@@ -67,7 +66,7 @@ bool NtfsVolume::LoadMFT() {
 }
 
 Attr NtfsVolume::MftExtent(int64_t vcn) const {
-  Attr base = FindAttribute(MftRecord, kAttrData);
+  const Attr& base = mft_data_;
   if (base && !base.resident() && vcn >= base.first_vcn() && vcn <= base.last_vcn()) return base;
   for (const auto& copy : mft_extensions_) {
     Attr a{copy.data(), static_cast<uint32_t>(copy.size())};
@@ -105,14 +104,6 @@ bool NtfsVolume::ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, in
   int64_t lcn = 0, remaining = 0;
   if (!extent || !MapVCN(extent, lcn, remaining, vcn)) return false;
   entry_cluster = lcn;
-  const uint32_t record_clusters = geo_.ClustersPerRecord;
-  const uint32_t clusters_per = geo_.ClusterBytes / RecordSize;
-  const uint32_t record_index = clusters_per >= 2 ? static_cast<uint32_t>(number) & (clusters_per - 1) : 0;
-  if (size_t{record_index} * RecordSize + RecordSize <= size_t{record_clusters} * geo_.ClusterBytes &&
-      ReadAheadRecord(number, vcn, extent, record_index * RecordSize, buffer)) {
-    entry_offset = static_cast<int32_t>(record_index * RecordSize);
-    return true;
-  }
   std::vector<uint8_t> scratch(size_t{geo_.ClustersPerRecord} * geo_.ClusterBytes, 0);
   // The clusters of one record may lie in two extents.
   for (uint32_t done = 0; done < geo_.ClustersPerRecord;) {
@@ -122,13 +113,11 @@ bool NtfsVolume::ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, in
     ReadAttributeClusters(a, n, scratch.data() + size_t{done} * geo_.ClusterBytes, vcn + done);
     done += static_cast<uint32_t>(n);
   }
-  const uint32_t per_cluster = geo_.ClusterBytes / RecordSize;
-  const uint32_t index = per_cluster >= 2 ? static_cast<uint32_t>(number) & (per_cluster - 1) : 0;
-  entry_offset = static_cast<int32_t>(index * RecordSize);
-  if (size_t{index} * RecordSize + RecordSize > scratch.size()) {
+  entry_offset = static_cast<int32_t>(RecordOffset(number));
+  if (size_t(entry_offset) + RecordSize > scratch.size()) {
     out_text(host_,
-             "ReadFileRecord Error" + std::to_string(index) + "||" + std::to_string(RecordSize) + "||" +
-                 std::to_string(geo_.ClustersPerRecord) + "||" + std::to_string(geo_.Bps) + "||" +
+             "ReadFileRecord Error" + std::to_string(entry_offset / RecordSize) + "||" + std::to_string(RecordSize) +
+                 "||" + std::to_string(geo_.ClustersPerRecord) + "||" + std::to_string(geo_.Bps) + "||" +
                  std::to_string(geo_.Spc),
              MessageKind::Error, true);
     return false;
@@ -137,80 +126,104 @@ bool NtfsVolume::ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, in
   return has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size());
 }
 
-bool NtfsVolume::ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent, uint32_t entry_offset,
-                                 std::vector<uint8_t>& buffer) {
-  const int64_t previous = last_number_;
-  last_number_ = number;
-  if (!in_order_) {
-    if (previous < 0 || number <= previous || number - previous > kInOrderGap || !job_) return false;
-    in_order_ = true;
-  }
-  const uint64_t record_clusters = geo_.ClustersPerRecord;
-  // A record split over two extents is read alone.
-  if (vcn + static_cast<int64_t>(record_clusters) - 1 > extent.last_vcn()) return false;
-  const bool inside = piece_extent_ == extent.p && vcn >= piece_vcn_ &&
-                      static_cast<uint64_t>(vcn - piece_vcn_) + record_clusters <= piece_clusters_;
-  if (!inside) {
-    // Look-ups behind the piece (folders, the bitmap) leave it for the walk.
-    if (piece_extent_ == extent.p && vcn < piece_vcn_) return false;
-    if (!piece_reader_) {
-      piece_reader_ = job_->open_buffer(*drive_, kPieceSectors, Access::ReadOnly, &piece_unreadable_);
-      if (piece_reader_->InitError != 0) {
-        piece_reader_.reset();
-        in_order_ = false;
-        job_ = nullptr;
-        return false;
-      }
-    }
-    const uint64_t mft_end = static_cast<uint64_t>(RecordCount + 1) * RecordSize;
-    const uint64_t mft_clusters = (mft_end + geo_.ClusterBytes - 1) / geo_.ClusterBytes;
-    uint64_t clusters = std::max<uint64_t>(uint64_t{kPieceSectors} * 512 / geo_.ClusterBytes, record_clusters);
-    clusters = std::min<uint64_t>(clusters, static_cast<uint64_t>(extent.last_vcn() - vcn + 1));
-    if (static_cast<uint64_t>(vcn) < mft_clusters)
-      clusters = std::min(clusters, std::max<uint64_t>(mft_clusters - static_cast<uint64_t>(vcn), record_clusters));
-    piece_.assign(clusters * geo_.ClusterBytes, 0);
-    ReadAttributeClustersFrom(*piece_reader_, extent, clusters, piece_.data(), vcn);
-    piece_extent_ = extent.p;
-    piece_vcn_ = vcn;
-    piece_clusters_ = clusters;
-  }
-  const uint8_t* at = piece_.data() + static_cast<size_t>(vcn - piece_vcn_) * geo_.ClusterBytes + entry_offset;
-  buffer.assign(at, at + RecordSize);
-  return has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size());
+uint32_t NtfsVolume::RecordOffset(int64_t number) const {
+  const uint32_t per_cluster = geo_.ClusterBytes / RecordSize;
+  return per_cluster >= 2 ? (static_cast<uint32_t>(number) & (per_cluster - 1)) * RecordSize : 0;
 }
 
-bool NtfsVolume::ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn) {
-  const uint64_t cluster = geo_.ClusterBytes;
-  std::memset(dest, 0, count * cluster);
-  const int64_t first = std::max<int64_t>(lcn, 0);
-  const int64_t last = std::min<int64_t>(lcn + static_cast<int64_t>(count), geo_.ClusterCount);
-  bool all = first == lcn && last == lcn + static_cast<int64_t>(count);
-  for (int64_t c = first; c < last;) {
-    const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(last - c), std::max<uint64_t>(1, kReadPiece / cluster));
-    if (reader.ReadBytes(static_cast<uint32_t>(n * cluster), dest + (c - lcn) * cluster, c * cluster) == 0) all = false;
-    c += static_cast<int64_t>(n);
+const uint8_t* NtfsVolume::WalkRecord(int64_t number, int64_t& entry_cluster, int32_t& entry_offset) {
+  if (number < 0 || number > RecordCount || RecordSize == 0) return nullptr;
+  const int64_t vcn = number * RecordSize / geo_.ClusterBytes;
+  Attr extent = MftExtent(vcn);
+  int64_t lcn = 0, remaining = 0;
+  if (!extent || !MapVCN(extent, lcn, remaining, vcn)) return nullptr;
+  const uint32_t offset = RecordOffset(number);
+  const uint8_t* record = nullptr;
+  if (PieceRecord(vcn, extent, offset, record)) {
+    entry_cluster = lcn;
+    entry_offset = static_cast<int32_t>(offset);
+    return record;
   }
-  return all;
+  return ReadFileRecord(number, walk_record_, entry_cluster, entry_offset) ? walk_record_.data() : nullptr;
+}
+
+bool NtfsVolume::PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_offset, const uint8_t*& record) {
+  const uint64_t record_clusters = geo_.ClustersPerRecord;
+  // A record split over two extents, or one its clusters do not hold, is read alone.
+  if (!job_ || uint64_t{entry_offset} + RecordSize > record_clusters * geo_.ClusterBytes ||
+      vcn + static_cast<int64_t>(record_clusters) - 1 > extent.last_vcn())
+    return false;
+  const bool inside = piece_extent_ == extent.p && vcn >= piece_vcn_ &&
+                      static_cast<uint64_t>(vcn - piece_vcn_) + record_clusters <= piece_clusters_;
+  if (!inside && !FillPiece(vcn, extent)) return false;
+  if (!piece_whole_) return false;
+  uint8_t* at = piece_.data() + static_cast<size_t>(vcn - piece_vcn_) * geo_.ClusterBytes + entry_offset;
+  record = has_signature(at) && ApplyFixups(at, RecordSize) ? at : nullptr;
+  return true;
+}
+
+bool NtfsVolume::FillPiece(int64_t vcn, const Attr& extent) {
+  if (!piece_reader_) {
+    const uint32_t cluster_sectors = geo_.ClusterBytes / kSectorBytes;
+    piece_reader_ = job_->open_buffer(*drive_, std::max(job_->BufferSectors, cluster_sectors), Access::ReadOnly,
+                                      &piece_unreadable_);
+    if (piece_reader_->InitError != 0) {
+      piece_reader_.reset();
+      job_ = nullptr;
+      return false;
+    }
+  }
+  const uint64_t record_clusters = geo_.ClustersPerRecord;
+  const uint64_t mft_end = static_cast<uint64_t>(RecordCount + 1) * RecordSize;
+  const uint64_t mft_clusters = (mft_end + geo_.ClusterBytes - 1) / geo_.ClusterBytes;
+  uint64_t clusters = std::max<uint64_t>(kWalkPiece / geo_.ClusterBytes, record_clusters);
+  clusters = std::min<uint64_t>(clusters, static_cast<uint64_t>(extent.last_vcn() - vcn + 1));
+  if (static_cast<uint64_t>(vcn) < mft_clusters)
+    clusters = std::min(clusters, std::max<uint64_t>(mft_clusters - static_cast<uint64_t>(vcn), record_clusters));
+  piece_.resize(clusters * geo_.ClusterBytes);
+  piece_unreadable_.clear();
+  const uint64_t placed = ReadAttributeClustersFrom(*piece_reader_, extent, clusters, piece_.data(), vcn);
+  std::memset(piece_.data() + placed * geo_.ClusterBytes, 0, (clusters - placed) * geo_.ClusterBytes);
+  piece_extent_ = extent.p;
+  piece_vcn_ = vcn;
+  piece_clusters_ = clusters;
+  piece_whole_ = piece_unreadable_.empty() && !piece_unreadable_.DeviceGone;
+  return true;
+}
+
+void NtfsVolume::ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn) {
+  const uint64_t cluster = geo_.ClusterBytes;
+  // The clusters inside the volume: count from the skip-th on.
+  const int64_t first = std::max<int64_t>(lcn, 0);
+  const uint64_t skip = static_cast<uint64_t>(first) - static_cast<uint64_t>(lcn);
+  uint64_t inside = 0;
+  if (skip < count && first < geo_.ClusterCount)
+    inside = std::min<uint64_t>(count - skip, static_cast<uint64_t>(geo_.ClusterCount - first));
+  const uint64_t got = inside ? reader.ReadUnits(inside, geo_.ClusterBytes, dest + skip * cluster, first * cluster) : 0;
+  std::memset(dest, 0, std::min(skip, count) * cluster);
+  std::memset(dest + (skip + got) * cluster, 0, (count - std::min(skip, count) - got) * cluster);
 }
 
 void NtfsVolume::ReadAttributeClusters(const Attr& a, uint64_t count, uint8_t* dest, int64_t vcn) {
   ReadAttributeClustersFrom(*CurrentBuffer, a, count, dest, vcn);
 }
 
-void NtfsVolume::ReadAttributeClustersFrom(TBuffer& reader, const Attr& a, uint64_t count, uint8_t* dest,
-                                           int64_t vcn) {
-  while (count > 0) {
+uint64_t NtfsVolume::ReadAttributeClustersFrom(TBuffer& reader, const Attr& a, uint64_t count, uint8_t* dest,
+                                               int64_t vcn) {
+  uint64_t placed = 0;
+  while (placed < count) {
     int64_t lcn = 0, remaining = 0;
-    if (!MapVCN(a, lcn, remaining, vcn) || remaining <= 0) return;
-    const uint64_t n = std::min<uint64_t>(count, static_cast<uint64_t>(remaining));
+    if (!MapVCN(a, lcn, remaining, vcn) || remaining <= 0) break;
+    const uint64_t n = std::min<uint64_t>(count - placed, static_cast<uint64_t>(remaining));
     if (lcn != 0)
       ReadClustersFrom(reader, n, dest, lcn);
     else
       std::memset(dest, 0, n * geo_.ClusterBytes);
     dest += n * geo_.ClusterBytes;
     vcn += static_cast<int64_t>(n);
-    count -= n;
+    placed += n;
   }
+  return placed;
 }
 
 std::vector<uint8_t> NtfsVolume::ReadAttribute(const Attr& a) {

@@ -29,6 +29,10 @@ class NtfsVolume {
   // The file record Number into buffer (RecordSize bytes, fixed up), with where it lies on disk.
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, int64_t& entry_cluster, int32_t& entry_offset);
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer);
+  // The file record Number for a walk of the table in record order: read ahead in large pieces straight
+  // into the buffer it is fixed up and parsed in. RecordSize bytes valid until the next call, or null as
+  // for ReadFileRecord.
+  const uint8_t* WalkRecord(int64_t number, int64_t& entry_cluster, int32_t& entry_offset);
 
   // Count clusters of a non-resident attribute from vcn on; sparse extents read as zeros. The read
   // stops where the run list ends, leaving the rest of dest as it was.
@@ -53,15 +57,19 @@ class NtfsVolume {
 
  private:
   bool LoadBitmapWindow(int64_t c);
-  // The record from the read-ahead piece of the master file table, refilled when a walk in record
-  // order moves past it. False when the piece cannot serve it or it does not read as a valid record:
-  // the caller then reads it alone, as a random look-up does.
-  bool ReadAheadRecord(int64_t number, int64_t vcn, const Attr& extent, uint32_t entry_offset,
-                       std::vector<uint8_t>& buffer);
-  // Count clusters from lcn into dest; clusters outside the volume (or past the device's end) and
-  // unreadable ones read as zeros, and make the result false.
-  bool ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn);
-  void ReadAttributeClustersFrom(TBuffer& reader, const Attr& attribute, uint64_t count, uint8_t* dest, int64_t vcn);
+  // Whether the walk's piece serves the record at vcn and entry_offset of extent, refilled when the walk
+  // moves past it; record is then fixed up in place, or null when it does not read as a valid record.
+  // Not served: a record split over extents or the clusters of a piece that could not be read whole.
+  bool PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_offset, const uint8_t*& record);
+  bool FillPiece(int64_t vcn, const Attr& extent);
+  // Count clusters from lcn into dest, straight from the device when it gives them all; clusters outside
+  // the volume (or past the device's end) and unreadable ones read as zeros.
+  void ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn);
+  // ReadAttributeClusters through reader: the clusters placed in dest, fewer where the run list ends.
+  uint64_t ReadAttributeClustersFrom(TBuffer& reader, const Attr& attribute, uint64_t count, uint8_t* dest,
+                                     int64_t vcn);
+  // Where record number begins inside its first cluster.
+  uint32_t RecordOffset(int64_t number) const;
   // The master file table's data extent that covers vcn: base record or extension record.
   Attr MftExtent(int64_t vcn) const;
   void LoadMftExtensions();
@@ -70,22 +78,23 @@ class NtfsVolume {
   uint32_t small_buffer_sectors_;
   NtfsGeometry geo_;
   bool window_valid_ = false;
+  Attr mft_data_;  // the table's data attribute in MftRecord
   // Data attributes of the master file table held in extension records, each a copy of the attribute.
   std::vector<std::vector<uint8_t>> mft_extensions_;
 
-  // Read-ahead for walks in record order: a reader with a large window, opened at the first such walk,
-  // and the piece of master-file-table clusters it read last (from one extent).
+  // The walk's reader (a small window: pieces go straight from the device into piece_), opened at the
+  // first piece, and the piece of master-file-table clusters it read last (from one extent).
   VolumeJob* job_ = nullptr;
   const DriveInfo* drive_ = nullptr;
   std::unique_ptr<TBuffer> piece_reader_;
-  // The piece's sectors read as zeros, used or not; a record among them is read again alone.
+  // The sectors of pieces read as zeros, used or not; the records of such a piece are read again alone.
   UnreadableRanges piece_unreadable_;
-  bool in_order_ = false;
-  int64_t last_number_ = -1;
+  bool piece_whole_ = false;
   std::vector<uint8_t> piece_;
   const uint8_t* piece_extent_ = nullptr;
   int64_t piece_vcn_ = 0;
   uint64_t piece_clusters_ = 0;
+  std::vector<uint8_t> walk_record_;  // a record the walk read alone
 };
 
 }  // namespace vestrel

@@ -75,6 +75,14 @@ TEST(NtfsHostile, PatchedRecordsAreReadSafely) {
 }
 
 // dir1's parent made dir3: the climb stops after 20 folders.
+// Bits are counted by bytes; the last byte only in part, and bits past the bitmap's end as clear.
+TEST(NtfsBitmap, ClearBitsCountedUpToN) {
+  const std::vector<uint8_t> bits = {0xFF, 0x0F, 0x01};
+  const std::vector<std::pair<uint64_t, uint64_t>> cases = {{0, 0}, {8, 0}, {12, 0}, {13, 1}, {16, 4}, {17, 4},
+                                                            {24, 11}, {30, 17}};
+  for (const auto& [n, clear] : cases) EXPECT_EQ(CountClearBits(bits, n), clear) << n;
+}
+
 TEST(NtfsHostile, ParentCycleEnds) {
   NtfsRun run(fixture_copy("ntfs"));
   ASSERT_EQ(run.scan(), 1);

@@ -168,6 +168,29 @@ TEST(NtfsScan, StopKeepsWhatWasFound) {
   EXPECT_EQ(run.host.ProgressPosition, run.host.ProgressMax);
 }
 
+// The table is read ahead in pieces; a piece with a sector that fails to read gives none of its records:
+// each is read alone, so the failing sector is met and reported, and the other records read as before.
+TEST(NtfsScan, RecordWithAnUnreadableSectorIsReadAloneAndReported) {
+  NtfsRun run(fixture_copy("ntfs"));
+  ASSERT_EQ(run.scan(), 1);
+  std::map<int32_t, std::string> before;
+  for (const FileInfo& f : run.st.Files) before[f.RecordNo] = f.Path + f.Name;
+  ASSERT_GT(before.size(), 2u);
+  // The second sector of a deleted file's record in the middle of the list: its first one still says FILE.
+  const FileInfo& victim = run.st.Files[run.st.Files.size() / 2];
+  const int32_t victim_no = victim.RecordNo;
+  const ByteRange bad{victim.EntryCluster * 4096 + victim.EntryOffset + 512, 512};
+
+  run.st.OpenDevice = failing_opener({bad});
+  ASSERT_EQ(run.scan(), 1);
+  EXPECT_EQ(run.st.Unreadable.ranges(), std::vector<ByteRange>{bad});
+  std::map<int32_t, std::string> after;
+  for (const FileInfo& f : run.st.Files) after[f.RecordNo] = f.Path + f.Name;
+  before.erase(victim_no);
+  after.erase(victim_no);
+  EXPECT_EQ(after, before);
+}
+
 TEST(NtfsScan, FileTimesAndStatusRounding) {
   EXPECT_EQ(FileTimeToUnix(116444736000000000), 0);
   EXPECT_EQ(FileTimeToUnix(116444736000000000 + 15 * 10000000LL + 9999999), 15);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "base/ansi_text.h"
 #include "base/utf8_path.h"
@@ -28,6 +30,31 @@ std::vector<std::string> files_below(const std::string& folder) {
     if (e.is_regular_file()) out.push_back(utf8_string(fs::relative(e.path(), folder).generic_u8string()));
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// A device that calls on_read before each read.
+class WatchedDevice : public Device {
+ public:
+  WatchedDevice(std::unique_ptr<Device> inner, std::function<void()> on_read)
+      : inner_(std::move(inner)), on_read_(std::move(on_read)) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    on_read_();
+    return inner_->read(dest, count, offset);
+  }
+  int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
+  int64_t size() const override { return inner_->size(); }
+
+ private:
+  std::unique_ptr<Device> inner_;
+  std::function<void()> on_read_;
+};
+
+DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read) {
+  return [real, on_read](const VolumeSource& src, Access a, int& e) -> std::unique_ptr<Device> {
+    auto device = real(src, a, e);
+    if (!device) return nullptr;
+    return std::make_unique<WatchedDevice>(std::move(device), on_read);
+  };
 }
 
 struct Undelete : ::testing::TestWithParam<const char*> {};
@@ -111,14 +138,16 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
       ticked.push_back(&f);
     }
   ASSERT_EQ(ticked.size(), 5u);
-  // The stop arrives as the third file's volume is opened, through a second press of the command.
-  DeviceOpener real = s.state.OpenDevice;
-  s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) {
+  // The stop arrives as the third file's data is read, through a second press of the command.
+  bool pressed = false;
+  s.state.OpenDevice = watched_opener(s.state.OpenDevice, [&] {
     auto done = std::count_if(s.host.Log.begin(), s.host.Log.end(),
                               [](const std::string& l) { return l.rfind(" Undeleted successfully: ", 0) == 0; });
-    if (done == 2) start_undelete(s.state);
-    return real(src, a, e);
-  };
+    if (done == 2 && !pressed) {
+      pressed = true;
+      start_undelete(s.state);
+    }
+  });
   start_undelete(s.state);
 
   // Only the files written in full lose their ticks; the interrupted one can be tried again.
@@ -129,6 +158,80 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   EXPECT_EQ(s.host.ProgressPosition, 100);
   EXPECT_EQ(files_below(s.state.TargetFolder).size(), 3u);
   EXPECT_EQ(s.state.Controls.Running, BusyAction::None);
+}
+
+// A run opens and reads the start of each volume once, not once a file.
+TEST(UndeleteRun, EachVolumeIsOpenedOnceForAllItsFiles) {
+  for (const char* image : {"fat16", "ntfs", "exfat"}) {
+    SCOPED_TRACE(image);
+    Session s({fixture_copy(image)});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    size_t ticked = 0;
+    for (FileInfo& f : s.state.Files)
+      if (f.Size > 0) {
+        f.Checked = 1;
+        ++ticked;
+      }
+    ASSERT_GE(ticked, 8u);
+    int openings = 0;
+    const DeviceOpener real = s.state.OpenDevice;
+    s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) {
+      ++openings;
+      return real(src, a, e);
+    };
+    start_undelete(s.state);
+    ASSERT_EQ(s.state.Outcomes.Files.size(), ticked);
+    for (const FileResult& r : s.state.Outcomes.Files) EXPECT_EQ(r.Outcome, FileOutcome::WrittenInFull) << r.Path;
+    // Its readers: data, and FAT or bitmap or a read-ahead of the file records.
+    EXPECT_LE(openings, 3);
+  }
+}
+
+// A volume that cannot be opened fails each of its files as it would alone, and is tried again at the next.
+TEST(UndeleteRun, AVolumeThatCannotBeOpenedFailsEachFileAndIsTriedAgain) {
+  const struct {
+    const char* what;
+    int failing;  // openings that fail before the source opens again
+    std::vector<FileOutcome> outcomes;
+  } cases[] = {
+      {"never opens", 1000, {FileOutcome::NotWritten, FileOutcome::NotWritten, FileOutcome::NotWritten}},
+      {"opens at the second file", 1, {FileOutcome::NotWritten, FileOutcome::WrittenInFull, FileOutcome::WrittenInFull}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Session s({fixture_copy("fat16")});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    std::vector<FileInfo*> ticked;
+    for (FileInfo& f : s.state.Files)
+      if (f.Size > 0 && ticked.size() < 3) {
+        f.Checked = 1;
+        ticked.push_back(&f);
+      }
+    int failed = 0;
+    const DeviceOpener real = s.state.OpenDevice;
+    s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) -> std::unique_ptr<Device> {
+      if (failed < k.failing) {
+        ++failed;
+        e = EACCES;
+        return nullptr;
+      }
+      return real(src, a, e);
+    };
+    start_undelete(s.state);
+    ASSERT_EQ(s.state.Outcomes.Files.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(s.state.Outcomes.Files[i].Outcome, k.outcomes[i]) << i;
+      if (k.outcomes[i] != FileOutcome::NotWritten) continue;
+      const std::string part = native_path(s.state.TargetFolder, ticked[i]->Name + ".part");
+      EXPECT_TRUE(s.host.logged(" Error: " + part + ": 0 of " + std::to_string(ticked[i]->Size) +
+                                " bytes written. The volume could not be read."));
+    }
+    // Each failing file reports the opening's failure again.
+    const auto opening_errors = std::count(s.host.Log.begin(), s.host.Log.end(), "Open disk error - " + std::to_string(EACCES));
+    EXPECT_EQ(opening_errors, std::count(k.outcomes.begin(), k.outcomes.end(), FileOutcome::NotWritten));
+  }
 }
 
 TEST(UndeleteRun, AnExistingFileIsNeverReplaced) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/host.h"
+#include "store/opened_volume.h"
 #include "volume/device.h"
 #include "volume/unreadable_ranges.h"
 
@@ -140,5 +141,11 @@ std::vector<FlsFile> fls_deleted_files(const std::string& listing);
 
 // `fls -r -p` of the volume at sector_offset of an image, run now: (inode, line) in listing order.
 std::vector<std::pair<std::string, std::string>> fls_listing(const std::string& image, int64_t sector_offset = 0);
+
+// Passed where a reader takes a run's volume hold: the file is read as the only one of its run.
+struct SingleFileHold {
+  VolumeHold hold;
+  operator VolumeHold&() { return hold; }
+};
 
 }  // namespace vestrel::test

@@ -119,8 +119,9 @@ RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& r
   RecoveryResult result;
   result.Size = record.Size;
   ExfatRecordSet found;
-  ExfatRecoveryVolume* held = held_volume<ExfatRecoveryVolume>(
-      hold, record.DriveIndex, [&] { return ExfatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex))); });
+  ExfatRecoveryVolume* held = held_volume<ExfatRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return ExfatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
+  });
   if (!held) {
     result.Problem = "The volume cannot be read as exFAT";
     return result;

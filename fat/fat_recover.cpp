@@ -40,8 +40,9 @@ RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& rec
   std::string error;
   RecoveryResult result;
   result.Size = record.Size;
-  FatRecoveryVolume* held = held_volume<FatRecoveryVolume>(
-      hold, record.DriveIndex, [&] { return FatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex))); });
+  FatRecoveryVolume* held = held_volume<FatRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return FatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
+  });
   if (!held) {
     result.Problem = "The volume could not be read.";
     return result;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -55,6 +56,17 @@ DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read) {
     if (!device) return nullptr;
     return std::make_unique<WatchedDevice>(std::move(device), on_read);
   };
+}
+
+// Ticks the first files that hold bytes, at most most of them.
+std::vector<FileInfo*> tick_files(Session& s, size_t most) {
+  std::vector<FileInfo*> ticked;
+  for (FileInfo& f : s.state.Files)
+    if (f.Size > 0 && ticked.size() < most) {
+      f.Checked = 1;
+      ticked.push_back(&f);
+    }
+  return ticked;
 }
 
 struct Undelete : ::testing::TestWithParam<const char*> {};
@@ -131,12 +143,7 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   Session s({fixture_copy("fat16")});
   s.scan();
   s.state.TargetFolder = temp_dir();
-  std::vector<FileInfo*> ticked;
-  for (FileInfo& f : s.state.Files)
-    if (f.Size > 0 && ticked.size() < 5) {
-      f.Checked = 1;
-      ticked.push_back(&f);
-    }
+  const std::vector<FileInfo*> ticked = tick_files(s, 5);
   ASSERT_EQ(ticked.size(), 5u);
   // The stop arrives as the third file's data is read, through a second press of the command.
   bool pressed = false;
@@ -167,12 +174,7 @@ TEST(UndeleteRun, EachVolumeIsOpenedOnceForAllItsFiles) {
     Session s({fixture_copy(image)});
     s.scan();
     s.state.TargetFolder = temp_dir();
-    size_t ticked = 0;
-    for (FileInfo& f : s.state.Files)
-      if (f.Size > 0) {
-        f.Checked = 1;
-        ++ticked;
-      }
+    const size_t ticked = tick_files(s, SIZE_MAX).size();
     ASSERT_GE(ticked, 8u);
     int openings = 0;
     const DeviceOpener real = s.state.OpenDevice;
@@ -203,12 +205,7 @@ TEST(UndeleteRun, AVolumeThatCannotBeOpenedFailsEachFileAndIsTriedAgain) {
     Session s({fixture_copy("fat16")});
     s.scan();
     s.state.TargetFolder = temp_dir();
-    std::vector<FileInfo*> ticked;
-    for (FileInfo& f : s.state.Files)
-      if (f.Size > 0 && ticked.size() < 3) {
-        f.Checked = 1;
-        ticked.push_back(&f);
-      }
+    const std::vector<FileInfo*> ticked = tick_files(s, 3);
     int failed = 0;
     const DeviceOpener real = s.state.OpenDevice;
     s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) -> std::unique_ptr<Device> {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 
 #include "base/ansi_text.h"
 #include "base/utf8_path.h"
@@ -31,31 +30,6 @@ std::vector<std::string> files_below(const std::string& folder) {
     if (e.is_regular_file()) out.push_back(utf8_string(fs::relative(e.path(), folder).generic_u8string()));
   std::sort(out.begin(), out.end());
   return out;
-}
-
-// A device that calls on_read before each read.
-class WatchedDevice : public Device {
- public:
-  WatchedDevice(std::unique_ptr<Device> inner, std::function<void()> on_read)
-      : inner_(std::move(inner)), on_read_(std::move(on_read)) {}
-  int64_t read(void* dest, size_t count, int64_t offset) override {
-    on_read_();
-    return inner_->read(dest, count, offset);
-  }
-  int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
-  int64_t size() const override { return inner_->size(); }
-
- private:
-  std::unique_ptr<Device> inner_;
-  std::function<void()> on_read_;
-};
-
-DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read) {
-  return [real, on_read](const VolumeSource& src, Access a, int& e) -> std::unique_ptr<Device> {
-    auto device = real(src, a, e);
-    if (!device) return nullptr;
-    return std::make_unique<WatchedDevice>(std::move(device), on_read);
-  };
 }
 
 // Ticks the first files that hold bytes, at most most of them.

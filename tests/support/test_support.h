@@ -82,6 +82,9 @@ class FailingDevice : public Device {
 // Opens every source as an image file whose bad ranges (bytes of that source) fail to read.
 DeviceOpener failing_opener(std::vector<ByteRange> bad);
 
+// Opens each source through real, calling on_read before each read of it.
+DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read);
+
 // A writable copy of tests/fixtures/<name>.img.gz in a fresh temporary folder; fails the test if missing.
 std::string fixture_copy(const std::string& name);
 // Path of tests/fixtures/<file>.

@@ -2,6 +2,7 @@
 // The reader of each file system, by the name a drive or a found file carries.
 #include <string>
 
+#include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
 #include "store/volume_probe.h"
@@ -16,10 +17,11 @@ struct FileSystemReader {
   int (*Scan)(VolumeJob& job);
   // Lists what free space still holds that no walk reaches, after Scan: above 0 when the volume was read.
   int (*DeepScan)(VolumeJob& job);
-  // Writes the record's content to target_path, a new file: 1 when written in full.
-  int (*Recover)(VolumeJob& job, FileInfo& record, const std::string& target_path);
-  // Copies the record's content into out, up to its size or until out is full.
-  RecoveryResult (*Copy)(VolumeJob& job, const FileInfo& record, ByteSink& out);
+  // Writes the record's content to target_path, a new file: 1 when written in full. Reads through the
+  // record's volume as hold keeps it from an earlier file of the run, opening it there when it keeps none.
+  int (*Recover)(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
+  // Copies the record's content into out, up to its size or until out is full, reading as Recover does.
+  RecoveryResult (*Copy)(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);
   // Destroys what is left of the record on its volume: 1 when written.
   int (*Wipe)(VolumeJob& job, FileInfo& record);
 };

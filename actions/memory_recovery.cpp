@@ -21,7 +21,8 @@ RecoveredBytes MemoryRecovery::run() {
     return out;
   }
   MemorySink sink(cap_);
-  const RecoveryResult result = reader->Copy(job_, record_, sink);
+  VolumeHold volume;
+  const RecoveryResult result = reader->Copy(job_, volume, record_, sink);
   out.Data = std::move(sink.bytes());
   out.Stopped = job_.StopRequested;
   const size_t expected = std::min<size_t>(static_cast<size_t>(std::max<int64_t>(record_.Size, 0)), cap_);

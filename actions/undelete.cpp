@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "actions/file_system_readers.h"
 #include "actions/target_path.h"
 #include "base/utf8_path.h"
 #include "store/recovery_report.h"
-#include "volume/device.h"
 #include "volume/device_identity.h"
 
 namespace vestrel {
@@ -55,7 +55,7 @@ std::string run_ending_problem(const ActionState& state, size_t from) {
 
 }  // namespace
 
-int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
+int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, VolumeHold& volume) {
   const std::string folder = target_folder_for(state.TargetFolder, record, keep_folders, state.DriveFolders);
   std::string path;
   if (!folder.empty()) {
@@ -85,7 +85,7 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders) {
     return 0;
   }
   const FileSystemReader* reader = reader_for(record.FileSystem);
-  return reader && reader->Recover(state, record, path) > 0 ? 1 : 0;
+  return reader && reader->Recover(state, volume, record, path) > 0 ? 1 : 0;
 }
 
 void run_undelete(ActionState& state) {
@@ -103,13 +103,14 @@ void run_undelete(ActionState& state) {
     state.host.set_progress_position(0);
     state.host.set_progress_max(100);
     out_text(state.host, state.text(kTextStartUndeleteLog));
-    const KeepSourcesOpen sources;
+    // Each drive's volume is opened at its first file and read by all of them.
+    std::map<int32_t, VolumeHold> volumes;
     for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
       FileInfo& record = state.Files[static_cast<size_t>(state.SelectedFiles[i])];
       state.CurrentDriveIndex = record.DriveIndex;
       state.TargetFailure = 0;
       // A file not written in full stays ticked, so that it can be tried again once its cause is gone.
-      if (undelete_file(state, record, state.KeepFolders) > 0) record.Checked = 0;
+      if (undelete_file(state, record, state.KeepFolders, volumes[record.DriveIndex]) > 0) record.Checked = 0;
       const std::string problem = run_ending_problem(state, i);
       if (!problem.empty()) {
         out_text(state.host, problem, MessageKind::Error, true);

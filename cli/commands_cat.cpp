@@ -41,7 +41,8 @@ int run_cat(const CatOptions& o) {
   const FileInfo& record = state.Files[static_cast<size_t>(ticked.front())];
   const FileSystemReader* reader = reader_for(record.FileSystem);
   StdoutSink out;
-  const RecoveryResult result = reader->Copy(state, record, out);
+  VolumeHold volume;
+  const RecoveryResult result = reader->Copy(state, volume, record, out);
   const bool flushed = std::fflush(stdout) == 0;
   if (interrupted()) return kExitStopped;
   if (!result.Problem.empty() || result.Written < result.Size || !flushed) {

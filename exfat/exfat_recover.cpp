@@ -96,28 +96,50 @@ class ExfatRecovery {
   ByteSink& out_;
 };
 
+// The volume with its readers, geometry and bitmap, opened once for all the files a run takes from it.
+struct ExfatRecoveryVolume : OpenedVolume {
+  explicit ExfatRecoveryVolume(Host& host) : Vol(host) {}
+
+  static std::unique_ptr<ExfatRecoveryVolume> Open(VolumeJob& job, const DriveInfo& drive) {
+    auto held = std::make_unique<ExfatRecoveryVolume>(job.host);
+    return OpenExfatDrive(held->Vol, job, drive) ? std::move(held) : nullptr;
+  }
+
+  // Each file reads as through readers opened for it alone.
+  void Restart() {
+    for (TBuffer* reader : {Vol.CurrentBuffer.get(), Vol.ChainBuffer.get(), Vol.ProbeBuffer.get()}) reader->Restart();
+  }
+
+  ExfatVolume Vol;
+};
+
 }  // namespace
 
-RecoveryResult CopyExfatFile(VolumeJob& job, const FileInfo& record, ByteSink& out) {
-  ExfatVolume vol(job.host);
+RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out) {
   RecoveryResult result;
   result.Size = record.Size;
   ExfatRecordSet found;
-  if (!OpenExfatDrive(vol, job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)))) {
+  ExfatRecoveryVolume* held = held_volume<ExfatRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return ExfatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
+  });
+  if (!held) {
     result.Problem = "The volume cannot be read as exFAT";
-  } else if (!LocateExfatSet(vol, record, found)) {
+    return result;
+  }
+  held->Restart();
+  if (!LocateExfatSet(held->Vol, record, found)) {
     result.Problem = "Its folder entries changed since the scan; scan the drive again";
   } else {
-    result = ExfatRecovery(job, vol, out).Copy(found.Set);
+    result = ExfatRecovery(job, held->Vol, out).Copy(found.Set);
   }
   return result;
 }
 
-int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
+int RecoverExfatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   if (!create_recovery_target(job, record, out, target_path)) return 0;
   std::string error;
-  RecoveryResult result = CopyExfatFile(job, record, out);
+  RecoveryResult result = CopyExfatFile(job, hold, record, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
   // A failed write may have stored part of its piece: the file holds what was written.
   if (!result.Problem.empty()) result.Written = out.stored();

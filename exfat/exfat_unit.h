@@ -2,6 +2,7 @@
 // The exFAT reader: deleted-file scan, recovery and wipe of exFAT volumes.
 #include <string>
 
+#include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
 #include "volume/byte_sink.h"
@@ -13,10 +14,12 @@ int ScanExfatVolume(VolumeJob& job);
 // Reads the free clusters of the drive at the current drive index for entry sets that no walk reaches and
 // lists their files: 1 when the volume was read (also when stopped), else 0.
 int DeepScanExfatVolume(VolumeJob& job);
-// Copies the record's content into out, up to its size or until out is full; writes nothing else.
-RecoveryResult CopyExfatFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
-// Writes the record's content to target_path, a new file: 1 when written in full, else 0.
-int RecoverExfatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
+// Copies the record's content into out, up to its size or until out is full; writes nothing else. Reads
+// through the volume hold keeps, opening it there when hold is empty.
+RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);
+// Writes the record's content to target_path, a new file, reading as CopyExfatFile does: 1 when written in
+// full, else 0.
+int RecoverExfatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Overwrites the record's entry set on its volume: 1 when written, else 0.
 int WipeExfatFile(VolumeJob& job, FileInfo& record);
 

@@ -9,19 +9,46 @@
 
 namespace vestrel {
 
+namespace {
+
+// The volume with its data and FAT readers, opened once for all the files a run takes from it.
+struct FatRecoveryVolume : OpenedVolume {
+  FatRecoveryVolume(VolumeJob& job, DriveInfo& drive) : Vol(job, drive) {}
+
+  static std::unique_ptr<FatRecoveryVolume> Open(VolumeJob& job, DriveInfo& drive) {
+    auto held = std::make_unique<FatRecoveryVolume>(job, drive);
+    if (!held->Vol.Open()) return nullptr;
+    held->Vol.ProbeBuffer = job.open_buffer(drive, job.SmallBufferSectors);
+    return held;
+  }
+
+  // Each file reads as through readers opened for it alone.
+  void Restart() {
+    Vol.CurrentBuffer->Restart();
+    Vol.ProbeBuffer->Restart();
+  }
+
+  FatVolume Vol;
+};
+
+}  // namespace
+
 // A deleted file's chain is gone, so its data is taken from the first cluster on, then from each next
 // cluster that the FAT shows free, until Size bytes are written (kept on purpose: the FAT of a
 // deleted file is never trusted, even where it still looks intact).
-RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out) {
+RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out) {
   std::string error;
   RecoveryResult result;
   result.Size = record.Size;
-  FatVolume vol(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
-  if (!vol.Open()) {
+  FatRecoveryVolume* held = held_volume<FatRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return FatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
+  });
+  if (!held) {
     result.Problem = "The volume could not be read.";
     return result;
   }
-  vol.ProbeBuffer = job.open_buffer(vol.drive(), job.SmallBufferSectors);
+  held->Restart();
+  FatVolume& vol = held->Vol;
 
   uint32_t c = static_cast<uint32_t>(record.FirstCluster);
   const uint64_t cluster_bytes = vol.ClusterBytes();
@@ -83,11 +110,11 @@ RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out
   return result;
 }
 
-int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
+int RecoverFatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
   if (!create_recovery_target(job, record, out, target_path)) return 0;
-  RecoveryResult result = CopyFatFile(job, record, out);
+  RecoveryResult result = CopyFatFile(job, hold, record, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
   // A failed write may have stored part of its piece: the file holds what was written.
   if (!result.Problem.empty()) result.Written = out.stored();

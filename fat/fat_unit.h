@@ -2,6 +2,7 @@
 // The FAT reader: deleted-entry scan, recovery and wipe of FAT12, FAT16 and FAT32 volumes.
 #include <string>
 
+#include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
 #include "volume/byte_sink.h"
@@ -10,13 +11,14 @@ namespace vestrel {
 
 // Scans the drive at the current drive index: 1 when the volume was opened and walked (also when stopped), else 0.
 int ScanFatVolume(VolumeJob& job);
-// Copies the record's content into out, up to its size or until out is full; writes nothing else.
-RecoveryResult CopyFatFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
+// Copies the record's content into out, up to its size or until out is full; writes nothing else. Reads
+// through the volume hold keeps, opening it there when hold is empty.
+RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);
 // Reads the free clusters of the drive at the current drive index for directory clusters that no walk
 // reaches and lists their files: 1 when the volume was read (also when stopped), else 0.
 int DeepScanFatVolume(VolumeJob& job);
-// Writes the record's content to target_path, a new file.
-int RecoverFatFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
+// Writes the record's content to target_path, a new file, reading as CopyFatFile does.
+int RecoverFatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.
 int WipeFatFile(VolumeJob& job, FileInfo& record);
 

@@ -173,19 +173,45 @@ class NtfsRecovery {
   std::vector<uint8_t> held_;
 };
 
+// The volume with its reader and its master file table's place, opened once for all the files a run takes
+// from it.
+struct NtfsRecoveryVolume : OpenedVolume {
+  explicit NtfsRecoveryVolume(VolumeJob& job) : Vol(job.host, job.SmallBufferSectors) {}
+
+  // Null with the reason in problem when the volume or its table cannot be read.
+  static std::unique_ptr<NtfsRecoveryVolume> Open(VolumeJob& job, const DriveInfo& drive, std::string& problem) {
+    auto held = std::make_unique<NtfsRecoveryVolume>(job);
+    if (!held->Vol.Open(job, drive)) {
+      problem = "The volume cannot be read";
+      return nullptr;
+    }
+    if (!held->Vol.LoadMFT()) {
+      out_text(job.host, "Cannot load MFT", MessageKind::Error, true);
+      problem = "The volume's master file table cannot be loaded";
+      return nullptr;
+    }
+    return held;
+  }
+
+  NtfsVolume Vol;
+};
+
 // Copies the record's data into out; target names the file in messages.
-RecoveryResult CopyNtfsData(VolumeJob& job, const FileInfo& record, ByteSink& out, const std::string& target_path) {
-  NtfsVolume volume(job.host, job.SmallBufferSectors);
+RecoveryResult CopyNtfsData(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out,
+                            const std::string& target_path) {
+  std::string problem;
+  NtfsRecoveryVolume* held = held_volume<NtfsRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return NtfsRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), problem);
+  });
+  if (!held) return {0, record.Size, problem};
+  NtfsVolume& volume = held->Vol;
+  // Each file reads as through a reader opened for it alone.
+  volume.reader().Restart();
   NtfsRecovery recovery(job, volume, out, target_path, record.Size);
   DataExtents extents;
   std::vector<uint8_t> file_record;
   bool in_table = true;
-  if (!volume.Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)))) {
-    recovery.fail("The volume cannot be read");
-  } else if (!volume.LoadMFT()) {
-    out_text(job.host, "Cannot load MFT", MessageKind::Error, true);
-    recovery.fail("The volume's master file table cannot be loaded");
-  } else if (!ReadListedRecord(volume, record, file_record, in_table)) {
+  if (!ReadListedRecord(volume, record, file_record, in_table)) {
     recovery.fail("Its file record " + std::to_string(record.RecordNo) + " cannot be read");
   } else {
     // The file record's cluster holds other records: only what its data meets counts against it.
@@ -204,15 +230,15 @@ RecoveryResult CopyNtfsData(VolumeJob& job, const FileInfo& record, ByteSink& ou
 
 }  // namespace
 
-RecoveryResult CopyNtfsFile(VolumeJob& job, const FileInfo& record, ByteSink& out) {
-  return CopyNtfsData(job, record, out, record.Name);
+RecoveryResult CopyNtfsFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out) {
+  return CopyNtfsData(job, hold, record, out, record.Name);
 }
 
-int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path) {
+int RecoverNtfsFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path) {
   OutputFile out;
   std::string error;
   if (!create_recovery_target(job, record, out, target_path)) return 0;
-  RecoveryResult result = CopyNtfsData(job, record, out, target_path);
+  RecoveryResult result = CopyNtfsData(job, hold, record, out, target_path);
   if (!out.close(error) && result.Problem.empty())
     result.Problem = "Cannot write file \"" + absolute_text(target_path) + "\". " + error;
   // A failed write may have stored part of its piece: the file holds what was written.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
 #include "volume/byte_sink.h"
@@ -14,10 +15,11 @@ int ScanNtfsVolume(VolumeJob& job);
 // Reads the free clusters outside the master file table of the drive at the current drive index for file
 // records of files no longer in it, and lists them: 1 when the volume was read (also when stopped), else 0.
 int DeepScanNtfsVolume(VolumeJob& job);
-// Copies the record's content into out, up to its size or until out is full; writes nothing else.
-RecoveryResult CopyNtfsFile(VolumeJob& job, const FileInfo& record, ByteSink& out);
-// Writes the record's content to target_path, a new file.
-int RecoverNtfsFile(VolumeJob& job, FileInfo& record, const std::string& target_path);
+// Copies the record's content into out, up to its size or until out is full; writes nothing else. Reads
+// through the volume hold keeps, opening it there when hold is empty.
+RecoveryResult CopyNtfsFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);
+// Writes the record's content to target_path, a new file, reading as CopyNtfsFile does.
+int RecoverNtfsFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Zeroes the record's file record on its volume: 1 when written.
 int wipe_ntfs_record(VolumeJob& job, FileInfo& record);
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 #endif
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -78,7 +77,7 @@ class FileDevice : public Device {
 
 }  // namespace
 
-std::unique_ptr<Device> open_system_device(const VolumeSource& source, Access access, int& error) {
+std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error) {
   int fd = ::open(source.Path.c_str(), (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
@@ -126,46 +125,12 @@ class BorrowedDevice : public Device {
   Device& device_;
 };
 
-// A borrowed device that keeps the shared one it borrows alive.
-class SharedDevice : public BorrowedDevice {
- public:
-  explicit SharedDevice(std::shared_ptr<Device> device) : BorrowedDevice(*device), device_(std::move(device)) {}
-
- private:
-  std::shared_ptr<Device> device_;
-};
-
-thread_local KeepSourcesOpen* kept_sources = nullptr;
-
 }  // namespace
 
 DeviceOpener lend_device(Device& device) {
   return [&device](const VolumeSource&, Access, int&) -> std::unique_ptr<Device> {
     return std::make_unique<BorrowedDevice>(device);
   };
-}
-
-std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error) {
-  if (access == Access::ReadOnly && kept_sources) return kept_sources->open(source, error);
-  return open_system_device(source, access, error);
-}
-
-KeepSourcesOpen::KeepSourcesOpen() : outer_(kept_sources) { kept_sources = this; }
-
-KeepSourcesOpen::~KeepSourcesOpen() { kept_sources = outer_; }
-
-std::unique_ptr<Device> KeepSourcesOpen::open(const VolumeSource& source, int& error) {
-  auto same = [&](const Opened& o) {
-    return o.Source.Path == source.Path && o.Source.Offset == source.Offset && o.Source.Length == source.Length;
-  };
-  auto found = std::find_if(opened_.begin(), opened_.end(), same);
-  if (found == opened_.end()) {
-    std::shared_ptr<Device> device = open_system_device(source, Access::ReadOnly, error);
-    // A source that cannot be opened is tried again by the next reader.
-    if (!device) return nullptr;
-    found = opened_.insert(opened_.end(), {source, std::move(device)});
-  }
-  return std::make_unique<SharedDevice>(found->Shared);
 }
 
 }  // namespace vestrel

@@ -36,29 +36,6 @@ bool device_gone_error(int error);
 using DeviceOpener = std::function<std::unique_ptr<Device>(const VolumeSource&, Access, int& error)>;
 
 std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error);
-// The platform's own opening, which open_file_device calls unless a KeepSourcesOpen lends a device.
-std::unique_ptr<Device> open_system_device(const VolumeSource& source, Access access, int& error);
-
-// While it lives, open_file_device on this thread opens each source for reading once and lends that
-// device to every later reader of it: a run over many files then opens, measures and closes a source
-// once, not once a file. The devices close when it ends; one still lent out closes when dropped.
-class KeepSourcesOpen {
- public:
-  KeepSourcesOpen();
-  ~KeepSourcesOpen();
-  KeepSourcesOpen(const KeepSourcesOpen&) = delete;
-  KeepSourcesOpen& operator=(const KeepSourcesOpen&) = delete;
-
-  std::unique_ptr<Device> open(const VolumeSource& source, int& error);
-
- private:
-  struct Opened {
-    VolumeSource Source;
-    std::shared_ptr<Device> Shared;
-  };
-  KeepSourcesOpen* outer_;
-  std::vector<Opened> opened_;
-};
 
 // A volume held in memory, for tests and fuzzing. Writes go to the shared bytes.
 class MemoryDevice : public Device {

@@ -52,6 +52,12 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
   SectorsPerCluster = spc;
 }
 
+void TBuffer::Restart() {
+  BufferBytes = static_cast<uint32_t>(Buffer.size());
+  StartSector = EndSector = SectorCount = 0;
+  window_unreadable_.clear();
+}
+
 int64_t TBuffer::ReadSectors(uint16_t count, int64_t start_sector) {
   if (!device_) {
     out_text(host_, "Open disk error - " + std::to_string(open_error_), MessageKind::Error, true);

@@ -33,6 +33,9 @@ class TBuffer {
   // it gives them all, else unit by unit through ReadBytes, as reading each alone would. Gives the number of
   // units read before the first that could not be read at all.
   uint64_t ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_t offset);
+  // Empties the window as a new reader's is, at its full size, keeping the device and what sector 0 gave:
+  // a reader kept for many files starts each as a reader opened for it alone.
+  void Restart();
   // What the device really holds, whatever the boot sector claims: no volume data lies past it.
   int64_t DeviceBytes() const { return device_ ? device_->size() : 0; }
 

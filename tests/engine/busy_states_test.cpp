@@ -92,16 +92,14 @@ TEST(BusyStates, ALanguageSwitchDuringAnUndeleteCannotStartASecondOne) {
   for (FileInfo& f : s.state.Files)
     if (f.Size > 0 && ticked < 3) f.Checked = 1, ++ticked;
   bool pressed = false;
-  // The press arrives while the second file's volume is opened.
-  DeviceOpener real = s.state.OpenDevice;
-  s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) {
+  // The press arrives as the second file's data is read.
+  s.state.OpenDevice = watched_opener(s.state.OpenDevice, [&] {
     if (!pressed && s.host.Log.back().rfind(" Undeleted successfully: ", 0) == 0) {
       pressed = true;
       set_command_captions(s.state);  // the captions read "Start Undelete" again
       start_undelete(s.state);
     }
-    return real(src, a, e);
-  };
+  });
   start_undelete(s.state);
   ASSERT_TRUE(pressed);
   EXPECT_EQ(std::count(s.host.Log.begin(), s.host.Log.end(), " Start undelete"), 1);

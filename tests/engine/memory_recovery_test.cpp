@@ -11,7 +11,7 @@ namespace {
 // What undelete writes for the record.
 std::vector<uint8_t> undeleted(Session& s, FileInfo& record, const std::string& dir) {
   const std::string target = dir + "/" + std::to_string(&record - s.state.Files.data());
-  reader_for(record.FileSystem)->Recover(s.state, record, target);
+  reader_for(record.FileSystem)->Recover(s.state, SingleFileHold(), record, target);
   return read_file(target);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "base/ansi_text.h"
@@ -28,6 +30,17 @@ std::vector<std::string> files_below(const std::string& folder) {
     if (e.is_regular_file()) out.push_back(utf8_string(fs::relative(e.path(), folder).generic_u8string()));
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Ticks the first files that hold bytes, at most most of them.
+std::vector<FileInfo*> tick_files(Session& s, size_t most) {
+  std::vector<FileInfo*> ticked;
+  for (FileInfo& f : s.state.Files)
+    if (f.Size > 0 && ticked.size() < most) {
+      f.Checked = 1;
+      ticked.push_back(&f);
+    }
+  return ticked;
 }
 
 struct Undelete : ::testing::TestWithParam<const char*> {};
@@ -104,21 +117,18 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   Session s({fixture_copy("fat16")});
   s.scan();
   s.state.TargetFolder = temp_dir();
-  std::vector<FileInfo*> ticked;
-  for (FileInfo& f : s.state.Files)
-    if (f.Size > 0 && ticked.size() < 5) {
-      f.Checked = 1;
-      ticked.push_back(&f);
-    }
+  const std::vector<FileInfo*> ticked = tick_files(s, 5);
   ASSERT_EQ(ticked.size(), 5u);
-  // The stop arrives as the third file's volume is opened, through a second press of the command.
-  DeviceOpener real = s.state.OpenDevice;
-  s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) {
+  // The stop arrives as the third file's data is read, through a second press of the command.
+  bool pressed = false;
+  s.state.OpenDevice = watched_opener(s.state.OpenDevice, [&] {
     auto done = std::count_if(s.host.Log.begin(), s.host.Log.end(),
                               [](const std::string& l) { return l.rfind(" Undeleted successfully: ", 0) == 0; });
-    if (done == 2) start_undelete(s.state);
-    return real(src, a, e);
-  };
+    if (done == 2 && !pressed) {
+      pressed = true;
+      start_undelete(s.state);
+    }
+  });
   start_undelete(s.state);
 
   // Only the files written in full lose their ticks; the interrupted one can be tried again.
@@ -129,6 +139,70 @@ TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
   EXPECT_EQ(s.host.ProgressPosition, 100);
   EXPECT_EQ(files_below(s.state.TargetFolder).size(), 3u);
   EXPECT_EQ(s.state.Controls.Running, BusyAction::None);
+}
+
+// A run opens and reads the start of each volume once, not once a file.
+TEST(UndeleteRun, EachVolumeIsOpenedOnceForAllItsFiles) {
+  for (const char* image : {"fat16", "ntfs", "exfat"}) {
+    SCOPED_TRACE(image);
+    Session s({fixture_copy(image)});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    const size_t ticked = tick_files(s, SIZE_MAX).size();
+    ASSERT_GE(ticked, 8u);
+    int openings = 0;
+    const DeviceOpener real = s.state.OpenDevice;
+    s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) {
+      ++openings;
+      return real(src, a, e);
+    };
+    start_undelete(s.state);
+    ASSERT_EQ(s.state.Outcomes.Files.size(), ticked);
+    for (const FileResult& r : s.state.Outcomes.Files) EXPECT_EQ(r.Outcome, FileOutcome::WrittenInFull) << r.Path;
+    // Its readers: data, and FAT or bitmap or a read-ahead of the file records.
+    EXPECT_LE(openings, 3);
+  }
+}
+
+// A volume that cannot be opened fails each of its files as it would alone, and is tried again at the next.
+TEST(UndeleteRun, AVolumeThatCannotBeOpenedFailsEachFileAndIsTriedAgain) {
+  const struct {
+    const char* what;
+    int failing;  // openings that fail before the source opens again
+    std::vector<FileOutcome> outcomes;
+  } cases[] = {
+      {"never opens", 1000, {FileOutcome::NotWritten, FileOutcome::NotWritten, FileOutcome::NotWritten}},
+      {"opens at the second file", 1, {FileOutcome::NotWritten, FileOutcome::WrittenInFull, FileOutcome::WrittenInFull}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Session s({fixture_copy("fat16")});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    const std::vector<FileInfo*> ticked = tick_files(s, 3);
+    int failed = 0;
+    const DeviceOpener real = s.state.OpenDevice;
+    s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) -> std::unique_ptr<Device> {
+      if (failed < k.failing) {
+        ++failed;
+        e = EACCES;
+        return nullptr;
+      }
+      return real(src, a, e);
+    };
+    start_undelete(s.state);
+    ASSERT_EQ(s.state.Outcomes.Files.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(s.state.Outcomes.Files[i].Outcome, k.outcomes[i]) << i;
+      if (k.outcomes[i] != FileOutcome::NotWritten) continue;
+      const std::string part = native_path(s.state.TargetFolder, ticked[i]->Name + ".part");
+      EXPECT_TRUE(s.host.logged(" Error: " + part + ": 0 of " + std::to_string(ticked[i]->Size) +
+                                " bytes written. The volume could not be read."));
+    }
+    // Each failing file reports the opening's failure again.
+    const auto opening_errors = std::count(s.host.Log.begin(), s.host.Log.end(), "Open disk error - " + std::to_string(EACCES));
+    EXPECT_EQ(opening_errors, std::count(k.outcomes.begin(), k.outcomes.end(), FileOutcome::NotWritten));
+  }
 }
 
 TEST(UndeleteRun, AnExistingFileIsNeverReplaced) {

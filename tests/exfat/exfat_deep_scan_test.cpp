@@ -22,7 +22,7 @@ struct DeepRun : ExfatRun {
   }
   std::string recovered_sha(FileInfo& f) {
     const std::string target = temp_dir() + "/out";
-    EXPECT_EQ(RecoverExfatFile(st, f, target), 1) << f.Name;
+    EXPECT_EQ(RecoverExfatFile(st, SingleFileHold(), f, target), 1) << f.Name;
     return sha256_hex(read_file(target));
   }
 };
@@ -141,7 +141,7 @@ TEST(ExfatDeepScan, ListsASetCutByItsClustersEndWithThePartOfItsNameThere) {
   EXPECT_EQ(f.Status, 100);
 
   const std::string target = temp_dir() + "/out";
-  ASSERT_EQ(RecoverExfatFile(run.st, f, target), 1);
+  ASSERT_EQ(RecoverExfatFile(run.st, SingleFileHold(), f, target), 1);
   EXPECT_EQ(read_file(target), std::vector<uint8_t>(v.cluster(60), v.cluster(60) + 700));
 
   const std::vector<uint8_t> after(v.cluster(40), v.cluster(41));

@@ -28,12 +28,13 @@ TEST(ExfatRecover, EveryListedFileEqualsIcatAndTheTruth) {
     for (const TruthRow& row : read_truth(d.listing)) truth[row.Path.substr(1) + row.Name] = row;
     const std::string dir = temp_dir();
     int from_truth = 0;
+    VolumeHold volume;  // one for all the files, as an undelete run keeps it
     for (FileInfo& f : run.st.Files) {
       SCOPED_TRACE(f.Name);
       const std::string target = native_path(dir, std::to_string(f.RecordNo));
       run.st.WorkTotal = f.Size;
       run.st.WorkDone = 0;
-      ASSERT_EQ(RecoverExfatFile(run.st, f, target), 1);
+      ASSERT_EQ(RecoverExfatFile(run.st, volume, f, target), 1);
       EXPECT_EQ(run.host.Log.back(), " Undeleted successfully: " + target);
       const std::vector<uint8_t> bytes = read_file(target);
       EXPECT_EQ(int64_t(bytes.size()), f.Size);
@@ -99,7 +100,7 @@ TEST(ExfatRecover, LayoutsValidLengthAndTheVolumeEnd) {
     ASSERT_EQ(run.st.Files.size(), 1u);
     EXPECT_EQ(run.st.Files[0].Status, k.status);
     const std::string target = temp_dir() + "/out.bin";
-    EXPECT_EQ(RecoverExfatFile(run.st, run.st.Files[0], target), *k.problem ? 0 : 1);
+    EXPECT_EQ(RecoverExfatFile(run.st, SingleFileHold(), run.st.Files[0], target), *k.problem ? 0 : 1);
     std::vector<uint8_t> expected;
     for (uint32_t c : k.clusters) expected.insert(expected.end(), 512, uint8_t(c));
     expected.resize(std::min<size_t>(expected.size(), k.file.size));
@@ -122,22 +123,22 @@ TEST(ExfatRecover, StopChangedEntriesAndUncreatableTargets) {
 
   // An existing file is never replaced, a missing folder is reported.
   write_file(native_path(dir, "exists.txt"), {1, 2, 3});
-  EXPECT_EQ(RecoverExfatFile(run.st, *big, native_path(dir, "exists.txt")), 0);
+  EXPECT_EQ(RecoverExfatFile(run.st, SingleFileHold(), *big, native_path(dir, "exists.txt")), 0);
   EXPECT_EQ(read_file(native_path(dir, "exists.txt")), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(RecoverExfatFile(run.st, *big, native_path(dir, "no such folder/x.txt")), 0);
+  EXPECT_EQ(RecoverExfatFile(run.st, SingleFileHold(), *big, native_path(dir, "no such folder/x.txt")), 0);
   EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + native_path(dir, "no such folder/x.txt.part") + "\". ", 0), 0u);
 
   // A record whose entries no longer say what the scan saw is not copied from guesses.
   FileInfo changed = *big;
   changed.Size += 1;
-  EXPECT_EQ(RecoverExfatFile(run.st, changed, native_path(dir, "changed.txt")), 0);
+  EXPECT_EQ(RecoverExfatFile(run.st, SingleFileHold(), changed, native_path(dir, "changed.txt")), 0);
   EXPECT_TRUE(read_file(native_path(dir, "changed.txt")).empty());
   EXPECT_EQ(run.host.Log.back(), " Error: " + native_path(dir, "changed.txt.part") + ": 0 of " + std::to_string(changed.Size) +
                                      " bytes written. Its folder entries changed since the scan; scan the drive again");
 
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
-  EXPECT_EQ(RecoverExfatFile(run.st, *big, native_path(dir, "partial.txt")), 0);
+  EXPECT_EQ(RecoverExfatFile(run.st, SingleFileHold(), *big, native_path(dir, "partial.txt")), 0);
   // What was written keeps its partial name.
   EXPECT_EQ(read_file(native_path(dir, "partial.txt.part")).size(), 4096u);  // one cluster
   EXPECT_FALSE(std::filesystem::exists(native_path(dir, "partial.txt")));

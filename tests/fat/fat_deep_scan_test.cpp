@@ -50,7 +50,7 @@ struct DeepRun : FatRun {
   }
   std::string recovered_sha(FileInfo& f) {
     const std::string target = temp_dir() + "/out";
-    EXPECT_EQ(RecoverFatFile(st, f, target), 1) << f.Name;
+    EXPECT_EQ(RecoverFatFile(st, SingleFileHold(), f, target), 1) << f.Name;
     return sha256_hex(read_file(target));
   }
 };

@@ -116,7 +116,7 @@ TEST(FatHostile, ZeroBytesPerSectorIsRefused) {
   EXPECT_TRUE(run.st.Files.empty());
   EXPECT_TRUE(run.host.logged(" Bytes Per Sector - Zero"));
   const std::string target = temp_dir() + "/x.bin";
-  EXPECT_EQ(RecoverFatFile(run.st, record, target), 0);
+  EXPECT_EQ(RecoverFatFile(run.st, SingleFileHold(), record, target), 0);
   EXPECT_TRUE(read_file(target).empty());
   EXPECT_EQ(WipeFatFile(run.st, record), 0);
   EXPECT_EQ(read_file(path), before);

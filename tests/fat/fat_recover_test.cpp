@@ -36,13 +36,14 @@ TEST(FatRecover, ContiguousFilesComeBackByteForByte) {
     const std::vector<TruthRow> truth = read_truth(image);
     const std::string dir = temp_dir();
     int compared = 0;
+    VolumeHold volume;  // one for all the files, as an undelete run keeps it
     for (FileInfo& f : run.st.Files) {
       const TruthRow* row = truth_of(truth, f);
       if (!row) continue;
       const std::string target = native_path(dir, std::to_string(f.RecordNo));
       run.st.WorkTotal = f.Size;
       run.st.WorkDone = 0;
-      ASSERT_EQ(RecoverFatFile(run.st, f, target), 1);
+      ASSERT_EQ(RecoverFatFile(run.st, volume, f, target), 1);
       EXPECT_TRUE(run.host.logged(" Undeleted successfully: " + target));
       const std::vector<uint8_t> bytes = read_file(target);
       EXPECT_EQ(int64_t(bytes.size()), f.Size) << f.Name;
@@ -66,7 +67,7 @@ TEST(FatRecover, StopLeavesAPartialFile) {
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
-  EXPECT_EQ(RecoverFatFile(run.st, *big, target), 0);  // not written in full
+  EXPECT_EQ(RecoverFatFile(run.st, SingleFileHold(), *big, target), 0);  // not written in full
   EXPECT_EQ(read_file(target + ".part").size(), 1024u);  // one cluster, under the partial name
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
@@ -79,12 +80,12 @@ TEST(FatRecover, UncreatableTargetIsReportedAndNothingIsRead) {
   const std::string dir = temp_dir();
   const std::string missing = native_path(dir, "no such folder/x.txt");
   const size_t log_lines = run.host.Log.size();
-  EXPECT_EQ(RecoverFatFile(run.st, run.st.Files[0], missing), 0);
+  EXPECT_EQ(RecoverFatFile(run.st, SingleFileHold(), run.st.Files[0], missing), 0);
   ASSERT_EQ(run.host.Log.size(), log_lines + 1);
   EXPECT_EQ(run.host.Log.back().rfind(" Error: Cannot create file \"" + missing + ".part\". ", 0), 0u) << run.host.Log.back();
   // An existing file is never replaced.
   write_file(native_path(dir, "exists.txt"), {1, 2, 3});
-  EXPECT_EQ(RecoverFatFile(run.st, run.st.Files[0], native_path(dir, "exists.txt")), 0);
+  EXPECT_EQ(RecoverFatFile(run.st, SingleFileHold(), run.st.Files[0], native_path(dir, "exists.txt")), 0);
   EXPECT_EQ(read_file(native_path(dir, "exists.txt")), (std::vector<uint8_t>{1, 2, 3}));
 }
 
@@ -102,12 +103,12 @@ TEST(FatRecover, TakesTheNextFreeClustersAndStopsAtTheVolumeEnd) {
   ASSERT_EQ(ScanFatVolume(run.st), 1);
   ASSERT_EQ(run.st.Files.size(), 2u);
   const std::string dir = temp_dir();
-  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[0], native_path(dir, "data.bin")), 1);
+  ASSERT_EQ(RecoverFatFile(run.st, SingleFileHold(), run.st.Files[0], native_path(dir, "data.bin")), 1);
   std::vector<uint8_t> expected(512, 'a');
   expected.insert(expected.end(), 512, 'c');
   expected.insert(expected.end(), 512, 'd');
   EXPECT_EQ(read_file(native_path(dir, "data.bin")), expected);
-  ASSERT_EQ(RecoverFatFile(run.st, run.st.Files[1], native_path(dir, "last.bin")), 0);
+  ASSERT_EQ(RecoverFatFile(run.st, SingleFileHold(), run.st.Files[1], native_path(dir, "last.bin")), 0);
   EXPECT_EQ(read_file(native_path(dir, "last.bin.part")).size(), 512u);
   EXPECT_EQ(run.host.Log.back(), " Error: " + native_path(dir, "last.bin.part") + ": 512 of 2048 bytes written. The volume ends before the file does.");
 }
@@ -139,7 +140,7 @@ TEST(FatRecover, IncompleteFilesAreErrors) {
     FileInfo record = *found;
     k.arrange(record, image);
     const std::string target = temp_dir() + "/at the end.bin";
-    EXPECT_EQ(RecoverFatFile(run.st, record, target), 0);
+    EXPECT_EQ(RecoverFatFile(run.st, SingleFileHold(), record, target), 0);
     EXPECT_EQ(int64_t(read_file(target + ".part").size()), k.kept);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(run.host.Log.back(), " Error: " + target + ".part: " + std::to_string(k.kept) + " of 1436 bytes written. " +
@@ -185,7 +186,7 @@ TEST(FatRecover, WriteErrorEndsTheCopy) {
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit small{1000, RLIM_INFINITY}, none{RLIM_INFINITY, RLIM_INFINITY};
   ::setrlimit(RLIMIT_FSIZE, &small);
-  const int result = RecoverFatFile(run.st, record, target);
+  const int result = RecoverFatFile(run.st, SingleFileHold(), record, target);
   ::setrlimit(RLIMIT_FSIZE, &none);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(read_file(target + ".part").size(), 1000u);

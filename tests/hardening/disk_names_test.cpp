@@ -39,7 +39,7 @@ TEST(DiskNames, HostileNamesAndPathsStayBelowTheTarget) {
     FileInfo f = found;
     f.Path = c.path;
     f.Name = c.name;
-    for (int round = 0; round < 2; ++round) undelete_file(s.st, f, true);
+    for (int round = 0; round < 2; ++round) undelete_file(s.st, f, true, SingleFileHold());
   }
   const std::vector<std::string> written = files_below(outer);
   EXPECT_GE(written.size(), 10u);

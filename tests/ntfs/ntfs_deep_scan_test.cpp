@@ -27,7 +27,7 @@ struct DeepRun : NtfsRun {
   }
   std::vector<uint8_t> recovered(FileInfo& f) {
     const std::string target = temp_dir() + "/out";
-    EXPECT_EQ(RecoverNtfsFile(st, f, target), 1) << f.Name;
+    EXPECT_EQ(RecoverNtfsFile(st, SingleFileHold(), f, target), 1) << f.Name;
     return read_file(target);
   }
 };

@@ -46,7 +46,7 @@ TEST(NtfsExtensionRecords, DeletedFileIsReadThroughItsAttributeList) {
   const TruthRow row = truth_row("ntfs-attrlist", "F fragmented.txt");
   FileInfo f = found(std::stoll(row.Inode), row.Size);
   const std::string target = temp_dir() + "/F.txt";
-  EXPECT_EQ(RecoverNtfsFile(run.st, f, target), 0);
+  EXPECT_EQ(RecoverNtfsFile(run.st, SingleFileHold(), f, target), 0);
   const std::vector<uint8_t> bytes = read_file(target + ".part");
   EXPECT_EQ(bytes.size(), size_t{812 * kCluster});
   EXPECT_EQ(bytes, icat(run.image, f.RecordNo));
@@ -94,7 +94,7 @@ TEST(NtfsExtensionRecords, ExtensionRecordsAreTakenOnlyWhileTheyAreTheFilesOwn) 
     EXPECT_EQ(f.Size, row.Size);
     const std::string target = temp_dir() + "/G.txt";
     const int64_t back = std::min<int64_t>(c.clusters_back * kCluster, row.Size);
-    EXPECT_EQ(RecoverNtfsFile(run.st, f, target), c.problem.empty() ? 1 : 0);
+    EXPECT_EQ(RecoverNtfsFile(run.st, SingleFileHold(), f, target), c.problem.empty() ? 1 : 0);
     const std::string written = c.problem.empty() ? target : target + ".part";
     EXPECT_EQ(read_file(written), std::vector<uint8_t>(original.begin(), original.begin() + back));
     if (c.problem.empty())

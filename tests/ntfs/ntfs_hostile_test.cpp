@@ -69,7 +69,7 @@ TEST(NtfsHostile, PatchedRecordsAreReadSafely) {
     if (!f) continue;
     EXPECT_EQ(f->Status, c.status);
     const std::string target = temp_dir() + "/out";
-    RecoverNtfsFile(run.st, *f, target);
+    RecoverNtfsFile(run.st, SingleFileHold(), *f, target);
     EXPECT_TRUE(read_file(target).empty());
   }
 }

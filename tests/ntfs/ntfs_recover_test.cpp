@@ -24,6 +24,7 @@ TEST(NtfsRecover, FilesComeBackAsIcatReadsThem) {
     ASSERT_EQ(run.scan(), 1);
     const std::string dir = temp_dir();
     std::set<std::string> intact;
+    VolumeHold volume;  // one for all the files, as an undelete run keeps it
     for (const TruthRow& row : read_truth(image)) {
       if (!row.deleted() || row.Kind != "file") continue;
       FileInfo* f = run.find_record(std::stoll(row.Inode));
@@ -31,7 +32,7 @@ TEST(NtfsRecover, FilesComeBackAsIcatReadsThem) {
       const std::string target = dir + "/" + row.Inode;
       run.st.WorkTotal = f->Size;
       run.st.WorkDone = 0;
-      ASSERT_EQ(RecoverNtfsFile(run.st, *f, target), 1);
+      ASSERT_EQ(RecoverNtfsFile(run.st, volume, *f, target), 1);
       EXPECT_TRUE(run.host.logged(" Undeleted successfully: " + target));
       const std::vector<uint8_t> bytes = read_file(target);
       EXPECT_EQ(bytes, icat(run.image, f->RecordNo)) << row.Name;
@@ -58,7 +59,7 @@ TEST(NtfsRecover, StopLeavesAPartialFile) {
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
-  EXPECT_EQ(RecoverNtfsFile(run.st, *big, target), 0);  // not written in full
+  EXPECT_EQ(RecoverNtfsFile(run.st, SingleFileHold(), *big, target), 0);  // not written in full
   EXPECT_EQ(read_file(target + ".part").size(), 4096u);  // one cluster, under the partial name
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
@@ -68,7 +69,7 @@ TEST(NtfsRecover, ExistingTargetIsNotReplaced) {
   ASSERT_EQ(run.scan(), 1);
   const std::string target = native_path(temp_dir(), "taken.txt");
   write_file(target, {'k', 'e', 'e', 'p'});
-  EXPECT_EQ(RecoverNtfsFile(run.st, *run.find("notes.txt"), target), 0);
+  EXPECT_EQ(RecoverNtfsFile(run.st, SingleFileHold(), *run.find("notes.txt"), target), 0);
   EXPECT_EQ(read_file(target), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
   ASSERT_FALSE(run.host.Log.empty());
   EXPECT_EQ(run.host.Log.back(), " Error: Cannot create file \"" + target + "\". File exists");
@@ -155,7 +156,7 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
     const std::vector<int64_t> clusters = data_clusters(run.image, f.RecordNo);
     const int64_t expected = c.prepare(run, f);
     const std::string target = temp_dir() + "/many.txt";
-    EXPECT_EQ(RecoverNtfsFile(run.st, f, target), 0);
+    EXPECT_EQ(RecoverNtfsFile(run.st, SingleFileHold(), f, target), 0);
 #ifndef _WIN32
     limit.reset();
 #endif

@@ -74,6 +74,35 @@ DeviceOpener failing_opener(std::vector<ByteRange> bad) {
   };
 }
 
+namespace {
+
+class WatchedDevice : public Device {
+ public:
+  WatchedDevice(std::unique_ptr<Device> inner, std::function<void()> on_read)
+      : inner_(std::move(inner)), on_read_(std::move(on_read)) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    on_read_();
+    return inner_->read(dest, count, offset);
+  }
+  int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
+  int64_t size() const override { return inner_->size(); }
+  int last_error() const override { return inner_->last_error(); }
+
+ private:
+  std::unique_ptr<Device> inner_;
+  std::function<void()> on_read_;
+};
+
+}  // namespace
+
+DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read) {
+  return [real, on_read](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
+    auto inner = real(source, access, error);
+    if (!inner) return nullptr;
+    return std::make_unique<WatchedDevice>(std::move(inner), on_read);
+  };
+}
+
 std::string temp_dir() {
   static int counter = 0;
   fs::path dir = temp_root() / ("d" + std::to_string(++counter));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/host.h"
+#include "store/opened_volume.h"
 #include "volume/device.h"
 #include "volume/unreadable_ranges.h"
 
@@ -81,6 +82,9 @@ class FailingDevice : public Device {
 // Opens every source as an image file whose bad ranges (bytes of that source) fail to read.
 DeviceOpener failing_opener(std::vector<ByteRange> bad);
 
+// Opens each source through real, calling on_read before each read of it.
+DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read);
+
 // A writable copy of tests/fixtures/<name>.img.gz in a fresh temporary folder; fails the test if missing.
 std::string fixture_copy(const std::string& name);
 // Path of tests/fixtures/<file>.
@@ -140,5 +144,11 @@ std::vector<FlsFile> fls_deleted_files(const std::string& listing);
 
 // `fls -r -p` of the volume at sector_offset of an image, run now: (inode, line) in listing order.
 std::vector<std::pair<std::string, std::string>> fls_listing(const std::string& image, int64_t sector_offset = 0);
+
+// Passed where a reader takes a run's volume hold: the file is read as the only one of its run.
+struct SingleFileHold {
+  VolumeHold hold;
+  operator VolumeHold&() { return hold; }
+};
 
 }  // namespace vestrel::test

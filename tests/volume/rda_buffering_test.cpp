@@ -112,7 +112,7 @@ TEST(TBuffer, WindowStopsAtVolumeEnd) {
   EXPECT_EQ(out[0], vol.at(0));
 }
 
-TEST(TBuffer, FillPastTheDeviceEndMakesEveryLaterReadReturnZero) {
+TEST(TBuffer, FillPastTheDeviceEndMakesEveryLaterReadReturnZeroUntilRestart) {
   test::RecordingHost host;
   MemVolume vol(16, 1000);  // the size field claims more than the device holds
   TBuffer buf("c", {}, 4, host, vol.opener());
@@ -121,6 +121,15 @@ TEST(TBuffer, FillPastTheDeviceEndMakesEveryLaterReadReturnZero) {
   EXPECT_EQ(out[0], 1);
   EXPECT_EQ(buf.ReadBytes(4, out, 0), 0);
   EXPECT_EQ(buf.ReadBytes(4, out, 512), 0);
+  // A reader kept for the next file starts it with a whole window, as a new reader would, without
+  // reading sector 0 again.
+  const int reads = vol.reads;
+  buf.Restart();
+  EXPECT_EQ(vol.reads, reads);
+  ASSERT_EQ(buf.ReadBytes(4, out, 512), 4);
+  EXPECT_EQ(out[0], vol.at(512));
+  EXPECT_EQ(buf.BufferBytes, 4u * 512);
+  EXPECT_EQ(vol.reads, reads + 1);
 }
 
 TEST(TBuffer, NegativeVolumeSizeLogsTheThreeInvalidLines) {

@@ -46,7 +46,7 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
   // Every record the table's bitmap calls free may be a deleted file: room for them at once instead of the
   // store moving as it grows, but no more than a damaged bitmap or table size could make it ask for.
   const uint64_t bits = std::min<uint64_t>(static_cast<uint64_t>(count), uint64_t{in_use.size()} * 8);
-  job.Files.reserve(job.Files.size() + std::min(CountClearBits(in_use, bits), kMaxReserved));
+  make_room(job.Files, std::min(CountClearBits(in_use, bits), kMaxReserved));
 
   std::vector<uint8_t> extension;
   // The fields every record of the drive shares, set once.

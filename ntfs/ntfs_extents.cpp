@@ -76,8 +76,15 @@ void DataExtents::clear() {
 
 void CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record, DataExtents& out) {
   out.clear();
-  Attr d = FindAttribute(record, kAttrData);
-  if (!FindAttribute(record, kAttrAttributeList) || (d && d.resident())) {
+  // The first unnamed data attribute and attribute list, in one walk: every record of a scan comes here.
+  Attr d, list;
+  AttributeWalk walk(record);
+  for (Attr a = walk.Next(); a && !(d && list); a = walk.Next()) {
+    if (a.name_length() != 0) continue;
+    if (!d && a.type() == kAttrData) d = a;
+    if (!list && a.type() == kAttrAttributeList) list = a;
+  }
+  if (!list || (d && d.resident())) {
     if (d) out.add(d);
     return;
   }

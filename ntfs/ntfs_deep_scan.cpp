@@ -79,6 +79,7 @@ class NtfsDeepScan {
   std::set<Reference> seen_;
   std::map<Reference, FoundFolder> folders_;
   std::vector<FoundFile> files_;
+  DataExtents extents_;  // of the record examined last
   std::map<Reference, int32_t> placed_;
   std::set<Reference> placing_;
   FoundFolders* lost_ = nullptr;  // the folders placing adds, once the free space is read
@@ -164,7 +165,8 @@ void NtfsDeepScan::Examine(std::vector<uint8_t>& record, int64_t lcn, uint32_t o
   f.Name = cut_text(name);
   f.EntryCluster = lcn;
   f.EntryOffset = int32_t(offset);
-  SetRecordData(volume_, record, FoundRecordExtents(record, volume_.geometry().ClusterBytes), f);
+  FoundRecordExtents(record, volume_.geometry().ClusterBytes, extents_);
+  SetRecordData(volume_, record, extents_, f);
   found.parent = parent;
   files_.push_back(std::move(found));
 }
@@ -285,17 +287,16 @@ bool ReadListedRecord(NtfsVolume& volume, const FileInfo& record, std::vector<ui
          IsFileRecord(bytes) && le32(bytes.data() + 44) == uint32_t(record.RecordNo);
 }
 
-DataExtents FoundRecordExtents(const std::vector<uint8_t>& record, uint32_t cluster_bytes) {
-  DataExtents out;
+void FoundRecordExtents(const std::vector<uint8_t>& record, uint32_t cluster_bytes, DataExtents& out) {
+  out.clear();
   const Attr d = FindAttribute(record, kAttrData);
-  if (!d || (!d.resident() && d.first_vcn() != 0)) return out;
-  out.Copies.emplace_back(d.p, d.end());
-  if (d.resident()) return out;
+  if (!d || (!d.resident() && d.first_vcn() != 0)) return;
+  out.add(d);
+  if (d.resident()) return;
   const uint64_t clusters = (uint64_t(std::max<int64_t>(d.allocated_size(), 0)) + cluster_bytes - 1) / cluster_bytes;
   if (uint64_t(out.EndVcn()) < clusters)
     out.Missing = "Its data from cluster " + std::to_string(out.EndVcn()) +
                   " on was kept in extension records of a master file table that is gone";
-  return out;
 }
 
 int DeepScanNtfsVolume(VolumeJob& job) {

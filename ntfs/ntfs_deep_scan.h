@@ -19,7 +19,7 @@ bool IsFileRecord(std::vector<uint8_t>& bytes);
 bool ReadListedRecord(NtfsVolume& volume, const FileInfo& record, std::vector<uint8_t>& bytes, bool& in_table);
 
 // The data extents of a record found in free space: its own. Extents it kept in extension records went
-// with the master file table that held them.
-DataExtents FoundRecordExtents(const std::vector<uint8_t>& record, uint32_t cluster_bytes);
+// with the master file table that held them. Replaces what out held.
+void FoundRecordExtents(const std::vector<uint8_t>& record, uint32_t cluster_bytes, DataExtents& out);
 
 }  // namespace vestrel

@@ -54,21 +54,39 @@ std::vector<AttributeListEntry> ParseAttributeList(const std::vector<uint8_t>& l
 
 int64_t DataExtents::EndVcn() const {
   // Unsigned: a last VCN of 2^63 - 1 wraps instead of overflowing, and reads as no clusters.
-  return Copies.empty() ? 0 : static_cast<int64_t>(static_cast<uint64_t>(at(Copies.size() - 1).last_vcn()) + 1);
+  return empty() ? 0 : static_cast<int64_t>(static_cast<uint64_t>(at(size() - 1).last_vcn()) + 1);
 }
 
 bool DataExtents::Map(int64_t vcn, int64_t& lcn, int64_t& remaining) const {
-  for (size_t i = 0; i < Copies.size(); ++i)
+  for (size_t i = 0; i < size(); ++i)
     if (MapVCN(at(i), lcn, remaining, vcn)) return true;
   return false;
 }
 
-DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record) {
-  DataExtents out;
-  Attr d = FindAttribute(record, kAttrData);
-  if (!FindAttribute(record, kAttrAttributeList) || (d && d.resident())) {
-    if (d) out.Copies.emplace_back(d.p, d.end());
-    return out;
+void DataExtents::add(const Attr& extent) {
+  bytes_.insert(bytes_.end(), extent.p, extent.end());
+  ends_.push_back(static_cast<uint32_t>(bytes_.size()));
+}
+
+void DataExtents::clear() {
+  bytes_.clear();
+  ends_.clear();
+  Missing.clear();
+}
+
+void CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record, DataExtents& out) {
+  out.clear();
+  // The first unnamed data attribute and attribute list, in one walk: every record of a scan comes here.
+  Attr d, list;
+  AttributeWalk walk(record);
+  for (Attr a = walk.Next(); a && !(d && list); a = walk.Next()) {
+    if (a.name_length() != 0) continue;
+    if (!d && a.type() == kAttrData) d = a;
+    if (!list && a.type() == kAttrAttributeList) list = a;
+  }
+  if (!list || (d && d.resident())) {
+    if (d) out.add(d);
+    return;
   }
   std::vector<AttributeListEntry> entries = ReadAttributeList(volume, record);
   std::erase_if(entries, [](const AttributeListEntry& e) { return e.Type != kAttrData || e.Named; });
@@ -84,20 +102,20 @@ DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<con
       extent = DataExtentAt(record, e.FirstVcn);
     } else if (!volume.ReadFileRecord(e.Record, extension)) {
       out.Missing = where + ", which cannot be read";
-      return out;
+      return;
     } else if (!FreedWith(extension, number, e.Sequence)) {
       out.Missing = where + ", which belongs to another file now";
-      return out;
+      return;
     } else {
       extent = DataExtentAt(extension, e.FirstVcn);
     }
     if (!extent) {
       out.Missing = where + ", which no longer holds it";
-      return out;
+      return;
     }
-    out.Copies.emplace_back(extent.p, extent.end());
+    out.add(extent);
   }
-  if (out.empty() && d && d.first_vcn() == 0) out.Copies.emplace_back(d.p, d.end());
+  if (out.empty() && d && d.first_vcn() == 0) out.add(d);
   if (!out.empty()) {
     const Attr first = out.first();
     const uint64_t cluster = volume.geometry().ClusterBytes;
@@ -107,7 +125,6 @@ DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<con
       out.Missing = "Its attribute list names no data past cluster " + std::to_string(out.EndVcn()) + " of " +
                     std::to_string(clusters);
   }
-  return out;
 }
 
 }  // namespace vestrel

@@ -34,23 +34,37 @@ std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, std::span<
 // count it up on freeing).
 bool FreedWith(std::span<const uint8_t> extension, int64_t base, uint16_t sequence);
 
-// A file's unnamed data attribute as its extents in VCN order, each a copy of the attribute.
-struct DataExtents {
-  std::vector<std::vector<uint8_t>> Copies;
+// A file's unnamed data attribute as its extents in VCN order, each a copy of the attribute. A scan
+// fills one for every record: the copies share one buffer that keeps its storage from record to record.
+class DataExtents {
+ public:
   // Why the extents stop before the end of the data; empty when they reach it.
   std::string Missing;
 
-  bool empty() const { return Copies.empty(); }
+  bool empty() const { return ends_.empty(); }
+  size_t size() const { return ends_.size(); }
   Attr first() const { return at(0); }
-  Attr at(size_t i) const { return Attr{Copies[i].data(), static_cast<uint32_t>(Copies[i].size())}; }
+  Attr at(size_t i) const {
+    const uint32_t start = i == 0 ? 0 : ends_[i - 1];
+    return Attr{bytes_.data() + start, ends_[i] - start};
+  }
   // VCNs of all extents together: one past the last VCN found.
   int64_t EndVcn() const;
   // MapVCN through whichever extent covers vcn.
   bool Map(int64_t vcn, int64_t& lcn, int64_t& remaining) const;
+
+  // Appends a copy of the attribute as the next extent.
+  void add(const Attr& extent);
+  void clear();
+
+ private:
+  std::vector<uint8_t> bytes_;  // the extents' attributes one after another
+  std::vector<uint32_t> ends_;  // where each extent ends in bytes_
 };
 
 // The data extents of the deleted file in record number: the base record's own, and those its attribute
-// list names in extension records that still hold them (freed with this file, not taken since).
-DataExtents CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record);
+// list names in extension records that still hold them (freed with this file, not taken since). Replaces
+// what out held.
+void CollectDataExtents(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record, DataExtents& out);
 
 }  // namespace vestrel

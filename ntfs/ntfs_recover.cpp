@@ -216,8 +216,10 @@ RecoveryResult CopyNtfsData(VolumeJob& job, VolumeHold& hold, const FileInfo& re
   } else {
     // The file record's cluster holds other records: only what its data meets counts against it.
     job.Unreadable.clear();
-    extents = in_table ? CollectDataExtents(volume, record.RecordNo, file_record)
-                       : FoundRecordExtents(file_record, volume.geometry().ClusterBytes);
+    if (in_table)
+      CollectDataExtents(volume, record.RecordNo, file_record, extents);
+    else
+      FoundRecordExtents(file_record, volume.geometry().ClusterBytes, extents);
     if (extents.empty())
       recovery.fail("Its file record " + std::to_string(record.RecordNo) + " holds no data attribute");
     else if (extents.first().resident())

@@ -46,9 +46,10 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
   // Every record the table's bitmap calls free may be a deleted file: room for them at once instead of the
   // store moving as it grows, but no more than a damaged bitmap or table size could make it ask for.
   const uint64_t bits = std::min<uint64_t>(static_cast<uint64_t>(count), uint64_t{in_use.size()} * 8);
-  job.Files.reserve(job.Files.size() + std::min(CountClearBits(in_use, bits), kMaxReserved));
+  make_room(job.Files, std::min(CountClearBits(in_use, bits), kMaxReserved));
 
   std::vector<uint8_t> extension;
+  DataExtents extents;
   // The fields every record of the drive shares, set once.
   FileInfo drive_fields;
   set_drive_fields(drive_fields, job.CurrentDriveIndex, job.current_drive());
@@ -77,7 +78,8 @@ void ScanMFT(VolumeJob& job, NtfsVolume& volume, NtfsPaths& paths) {
     f.Name = cut_text(std::move(name));
     f.EntryCluster = entry_cluster;
     f.EntryOffset = entry_offset;
-    SetRecordData(volume, record, CollectDataExtents(volume, i, record), f);
+    CollectDataExtents(volume, i, record, extents);
+    SetRecordData(volume, record, extents, f);
     append_file(job.Files, std::move(f));
     if (i % 100 == 0) {
       host.set_file_count_text(prefix + std::to_string(job.Files.size()));

@@ -12,18 +12,22 @@ namespace vestrel {
 
 namespace {
 
+// Moves the records into a new array of this capacity, which asks for large pages before they move in:
+// page faults are most of an append's cost in a large store.
+template <typename T>
+void move_to_capacity(std::vector<T>& v, size_t capacity) {
+  std::vector<T> grown;
+  grown.reserve(capacity);
+  prefer_large_pages(grown.data(), grown.capacity() * sizeof(T));
+  std::move(v.begin(), v.end(), std::back_inserter(grown));
+  v.swap(grown);
+}
+
 // Grows by the step, or by half the size once that is more: a fixed step alone would move the whole
-// store again every few thousand records of a large scan. The new array asks for large pages before the
-// records move in, as page faults are most of an append's cost in a large store.
+// store again every few thousand records of a large scan.
 template <typename T>
 void append_stepped(std::vector<T>& v, T item, size_t step) {
-  if (v.size() == v.capacity()) {
-    std::vector<T> grown;
-    grown.reserve(v.size() + std::max(step, v.size() / 2));
-    prefer_large_pages(grown.data(), grown.capacity() * sizeof(T));
-    std::move(v.begin(), v.end(), std::back_inserter(grown));
-    v.swap(grown);
-  }
+  if (v.size() == v.capacity()) move_to_capacity(v, v.size() + std::max(step, v.size() / 2));
   v.push_back(std::move(item));
 }
 
@@ -36,6 +40,10 @@ void set_drive_fields(FileInfo& record, int32_t drive_index, const DriveInfo& dr
 }
 
 void append_file(std::vector<FileInfo>& files, FileInfo record) { append_stepped(files, std::move(record), 5000); }
+
+void make_room(std::vector<FileInfo>& files, size_t more) {
+  if (files.capacity() - files.size() < more) move_to_capacity(files, files.size() + more);
+}
 
 void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder) {
   append_stepped(folders, std::move(folder), 1000);

@@ -55,6 +55,8 @@ void set_drive_fields(FileInfo& record, int32_t drive_index, const DriveInfo& dr
 // Appends, growing by 5000 records (folder lists: 1000) or by half the size once that is more.
 void append_file(std::vector<FileInfo>& files, FileInfo record);
 void append_folder(std::vector<FolderInfo>& folders, FolderInfo folder);
+// Room for at least `more` records beyond the current ones, made as append_file grows the store.
+void make_room(std::vector<FileInfo>& files, size_t more);
 
 // Store indices of the ticked records, in store order.
 std::vector<int32_t> ticked_records(const std::vector<FileInfo>& files);

@@ -63,7 +63,7 @@ void reserve_expected(std::vector<FileInfo>& files, size_t first, int64_t scanne
   const double found = double(files.size() - first);
   const double rest = std::min(found * double(used_bytes - scanned_bytes) / double(scanned_bytes) * 1.1, found * 16);
   // Growth by a half is what the store does anyway.
-  if (rest > double(files.size()) / 2) files.reserve(files.size() + size_t(rest));
+  if (rest > double(files.size()) / 2) make_room(files, size_t(rest));
 }
 
 }  // namespace vestrel

@@ -1,6 +1,7 @@
 #include "actions/undelete.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -81,6 +82,11 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, Volum
       bool created = false;
       path = create_free_file(folder, record.Name, state.CreatedFile, created);
       if (created) state.CreatedTarget = path;
+      // A folder removed since this run made it is made again.
+      if (!created && ready && state.CreatedFile.error_code() == ENOENT) {
+        state.ReadyFolders.erase(folder);
+        return undelete_file(state, record, keep_folders, volume);
+      }
     }
     if (present) {
       out_text(state.host, " Already there: " + path);

@@ -17,6 +17,7 @@ struct ActionState : ResultsState {
   bool DriveFolders = false;           // with KeepFolders, each drive below a folder named by its letter
   bool SkipExisting = false;           // resume: a file already written with its size is left as it is
   std::unordered_set<std::string> ResumedPaths;  // the files a resumed undelete found written
+  std::unordered_set<std::string> ReadyFolders;  // folders the running undelete found below the target and made
   std::vector<int32_t> SelectedFiles;  // store indices of the ticked records of the running action
 };
 

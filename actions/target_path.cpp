@@ -1,6 +1,7 @@
 #include "actions/target_path.h"
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -85,19 +86,47 @@ bool exists_no_follow(const fs::path& p, bool& missing) {
   return exists;
 }
 
-// A name is in use when it, or the partial file that a recovery writes under it, exists.
-bool taken(const fs::path& p, bool& missing) {
-  const bool exists = exists_no_follow(p, missing);
-  bool part_missing = false;
-  return exists || exists_no_follow(partial_path(utf8_string(p)), part_missing);
-}
-
 // "name (n).ext" for n from 2 on; a leading dot starts no extension.
 std::string numbered_name(const std::string& safe, int n) {
   if (n < 2) return safe;
   const size_t dot = safe.rfind('.');
   const bool has_ext = dot != std::string::npos && dot > 0;
   return (has_ext ? safe.substr(0, dot) : safe) + " (" + std::to_string(n) + ")" + (has_ext ? safe.substr(dot) : "");
+}
+
+// folder + the first of name, "name (2).ext", "name (3).ext", ... that nothing has and whose partial
+// name claim takes (see free_file_path). claim is asked only for a name looked up as missing, whose
+// partial file then lies in folder; it returns false when the partial name is taken.
+template <typename Claim>
+std::string first_free_path(const std::string& folder, const std::string& name, const Claim& claim) {
+  const std::string safe = safe_component(name);
+  const auto numbered = [&](int n) { return numbered_name(safe, n); };
+  const auto taken = [&](const fs::path& path, bool& missing) {
+    return exists_no_follow(path, missing) || (missing && !claim(path));
+  };
+  fs::path path = utf8_path(folder) / utf8_path(safe);
+  std::string last = safe;
+  bool missing = false;
+  if (taken(path, missing)) {
+    const std::string key = utf8_string(path);
+    int n = 2;
+    // Numbers below the last one given are skipped only while that one is still there.
+    bool gone = false;
+    const auto known = last_numbers.find(key);
+    if (known != last_numbers.end() && exists_no_follow(utf8_path(folder) / utf8_path(numbered(known->second)), gone))
+      n = known->second + 1;
+    for (;; ++n) {
+      last = numbered(n);
+      path = utf8_path(folder) / utf8_path(last);
+      if (!taken(path, missing)) break;
+    }
+    if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
+    last_numbers[key] = n;
+  }
+  // A name that is not there is one plain component below the folder.
+  if (missing) return utf8_string(path);
+  if (!below(resolved(folder), resolved(utf8_string(path)))) return {};
+  return utf8_string(path);
 }
 
 #ifdef _WIN32
@@ -133,8 +162,7 @@ std::string safe_component(const std::string& name) {
   return windows_safe(out);
 }
 
-std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders,
-                              bool drive_folder) {
+std::string folder_path_for(const std::string& target, const FileInfo& record, bool keep_folders, bool drive_folder) {
   fs::path folder = utf8_path(target);
   if (keep_folders && drive_folder) folder /= std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(record.DriveLetter))));
   if (keep_folders && record.Path.size() > 3) {
@@ -148,36 +176,33 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
       start = end + 1;
     }
   }
-  if (folder != utf8_path(target) && !folder_below(target, utf8_string(folder))) return {};
   return utf8_string(folder);
 }
 
+bool folder_within(const std::string& target, const std::string& folder) {
+  return utf8_path(folder) == utf8_path(target) || folder_below(target, folder);
+}
+
+std::string target_folder_for(const std::string& target, const FileInfo& record, bool keep_folders,
+                              bool drive_folder) {
+  const std::string folder = folder_path_for(target, record, keep_folders, drive_folder);
+  return folder_within(target, folder) ? folder : std::string();
+}
+
 std::string free_file_path(const std::string& folder, const std::string& name) {
-  const std::string safe = safe_component(name);
-  const auto numbered = [&](int n) { return numbered_name(safe, n); };
-  fs::path path = utf8_path(folder) / utf8_path(safe);
-  std::string last = safe;
-  bool missing = false;
-  if (taken(path, missing)) {
-    const std::string key = utf8_string(path);
-    int n = 2;
-    // Numbers below the last one given are skipped only while that one is still there.
-    bool gone = false;
-    const auto known = last_numbers.find(key);
-    if (known != last_numbers.end() && exists_no_follow(utf8_path(folder) / utf8_path(numbered(known->second)), gone))
-      n = known->second + 1;
-    for (;; ++n) {
-      last = numbered(n);
-      path = utf8_path(folder) / utf8_path(last);
-      if (!taken(path, missing)) break;
-    }
-    if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
-    last_numbers[key] = n;
-  }
-  // A name that is not there is one plain component below the folder.
-  if (missing) return utf8_string(path);
-  if (!below(resolved(folder), resolved(utf8_string(path)))) return {};
-  return utf8_string(path);
+  return first_free_path(folder, name, [](const fs::path& path) {
+    bool missing = false;
+    return !exists_no_follow(utf8_path(partial_path(utf8_string(path))), missing);
+  });
+}
+
+std::string create_free_file(const std::string& folder, const std::string& name, OutputFile& out, bool& created) {
+  created = false;
+  return first_free_path(folder, name, [&](const fs::path& path) {
+    std::string error;
+    created = out.create(partial_path(utf8_string(path)), error);
+    return created || out.error_code() != EEXIST;
+  });
 }
 
 std::string resumed_file_path(const std::string& folder, const std::string& name, int64_t size,

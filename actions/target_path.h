@@ -6,12 +6,19 @@
 #include <unordered_set>
 
 #include "store/found_files.h"
+#include "volume/output_file.h"
 
 namespace vestrel {
 
 // One name from the disk as a single path component: separators, NUL and control characters become
 // "_", and "." or ".." (or nothing) becomes underscores.
 std::string safe_component(const std::string& name);
+
+// The folder target_folder_for gives, without looking whether it lies below target.
+std::string folder_path_for(const std::string& target, const FileInfo& record, bool keep_folders, bool drive_folder);
+
+// Whether folder is target or lies below it once both are resolved (existing links followed).
+bool folder_within(const std::string& target, const std::string& folder);
 
 // The folder to write into: target, then (when keep_folders) the drive's upper-case letter when
 // drive_folder is set, and the record's Path below its drive, component by component. Empty when the
@@ -24,6 +31,12 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
 // number given before for the same path, the next number is tried first while that one still exists.
 // Empty when the result would not lie below folder.
 std::string free_file_path(const std::string& folder, const std::string& name);
+
+// The path free_file_path gives, creating its partial file in out on the way: the creation is what finds
+// a partial name taken. created is cleared when out holds no file: the path is then the one that
+// free_file_path would give, and creating its partial file failed for another reason (or was not tried
+// because the name could not be looked up).
+std::string create_free_file(const std::string& folder, const std::string& name, OutputFile& out, bool& created);
 
 // An undelete that resumes an earlier one: walks the names free_file_path gives in turn (name,
 // "name (2).ext", ...). The first that holds a regular file of size bytes not claimed yet by this run

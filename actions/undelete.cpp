@@ -1,9 +1,11 @@
 #include "actions/undelete.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <system_error>
 
 #include "actions/file_system_readers.h"
@@ -24,12 +26,12 @@ constexpr const char* kSameDeviceQuestion =
 
 // Whether writing into the target folder writes onto a block device that a selected file is read from.
 bool target_on_source_device(const ActionState& state) {
+  std::set<int32_t> drives;
+  for (int32_t index : state.SelectedFiles) drives.insert(state.Files[static_cast<size_t>(index)].DriveIndex);
   std::vector<std::string> sources;
-  for (int32_t index : state.SelectedFiles) {
-    const int32_t d = state.Files[static_cast<size_t>(index)].DriveIndex;
+  for (int32_t d : drives)
     if (d >= 0 && static_cast<size_t>(d) < state.ScannedDrives.size())
       sources.push_back(state.ScannedDrives[static_cast<size_t>(d)].Source.Path);
-  }
   return folder_on_source_device(state.TargetFolder, sources);
 }
 
@@ -56,19 +58,36 @@ std::string run_ending_problem(const ActionState& state, size_t from) {
 }  // namespace
 
 int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, VolumeHold& volume) {
-  const std::string folder = target_folder_for(state.TargetFolder, record, keep_folders, state.DriveFolders);
+  const FileSystemReader* reader = reader_for(record.FileSystem);
+  if (!reader) return 0;
+  std::string folder = folder_path_for(state.TargetFolder, record, keep_folders, state.DriveFolders);
+  // A folder is looked at and made once a run, at its first file.
+  const bool ready = state.ReadyFolders.count(folder) > 0;
+  if (!ready && !folder_within(state.TargetFolder, folder)) folder.clear();
   std::string path;
   if (!folder.empty()) {
     std::error_code ec;
-    if (keep_folders && !fs::create_directories(utf8_path(folder), ec) && ec) {
+    if (!ready && keep_folders && !fs::create_directories(utf8_path(folder), ec) && ec) {
       out_text(state.host, state.text(kTextError) + "Cannot create folder \"" + folder + "\". " + ec.message(),
              MessageKind::Error);
       state.record_outcome(record, FileOutcome::NotWritten);
       return 0;
     }
+    if (!ready) state.ReadyFolders.insert(folder);
     bool present = false;
-    path = state.SkipExisting ? resumed_file_path(folder, record.Name, record.Size, state.ResumedPaths, present)
-                              : free_file_path(folder, record.Name);
+    if (state.SkipExisting) {
+      path = resumed_file_path(folder, record.Name, record.Size, state.ResumedPaths, present);
+    } else {
+      // The partial file is created as its name is chosen; the reader writes into it.
+      bool created = false;
+      path = create_free_file(folder, record.Name, state.CreatedFile, created);
+      if (created) state.CreatedTarget = path;
+      // A folder removed since this run made it is made again.
+      if (!created && ready && state.CreatedFile.error_code() == ENOENT) {
+        state.ReadyFolders.erase(folder);
+        return undelete_file(state, record, keep_folders, volume);
+      }
+    }
     if (present) {
       out_text(state.host, " Already there: " + path);
       state.record_outcome(record, FileOutcome::Skipped, record.Size, path);
@@ -84,13 +103,13 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, Volum
     state.record_outcome(record, FileOutcome::NotWritten);
     return 0;
   }
-  const FileSystemReader* reader = reader_for(record.FileSystem);
-  return reader && reader->Recover(state, volume, record, path) > 0 ? 1 : 0;
+  return reader->Recover(state, volume, record, path) > 0 ? 1 : 0;
 }
 
 void run_undelete(ActionState& state) {
   state.Outcomes.Files.clear();
   state.ResumedPaths.clear();
+  state.ReadyFolders.clear();
   state.Unreadable = {};
   state.SelectedFiles = ticked_records(state.Files);
   state.WorkTotal = 0;

@@ -13,32 +13,33 @@ namespace {
 
 constexpr double kDays1899To1970 = 25569.0;
 
-// Gives a complete file its final name and the record's modification time; the problem when it cannot
-// be named. A file whose time cannot be set is still complete.
-std::string finish_file(const FileInfo& record, const std::string& target_path) {
-  std::string error;
-  if (!rename_no_replace(partial_path(target_path), target_path, error))
-    return "It is complete but keeps the name \"" + partial_path(target_path) + "\": " + error;
-  const DateTime when = modification_time(record);
-  if (when != 0.0 && std::isfinite(when) && std::fabs(when) < 1e7)
-    // NTFS keeps UTC; FAT and exFAT keep the local time of the machine that wrote the entry.
-    set_file_time(target_path, std::llround((when - kDays1899To1970) * 86400.0), record.FileSystem != "NTFS");
-  return {};
+// Whether the copy left a complete file. Sectors read as zeros make a file of the right size that is not
+// what was deleted.
+bool copy_complete(const VolumeJob& job, const RecoveryResult& result) {
+  return result.Problem.empty() && result.Written >= result.Size && job.Unreadable.bytes() == 0;
 }
 
 }  // namespace
 
 std::string partial_path(const std::string& target_path) { return target_path + ".part"; }
 
+void stamp_complete_file(const VolumeJob& job, const FileInfo& record, const RecoveryResult& result, OutputFile& out) {
+  if (!copy_complete(job, result)) return;
+  const DateTime when = modification_time(record);
+  if (when != 0.0 && std::isfinite(when) && std::fabs(when) < 1e7)
+    // NTFS keeps UTC; FAT and exFAT keep the local time of the machine that wrote the entry.
+    out.set_time(std::llround((when - kDays1899To1970) * 86400.0), record.FileSystem != "NTFS");
+}
+
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
                      const RecoveryResult& given) {
   RecoveryResult result = given;
-  // Sectors read as zeros make a file of the right size that is not what was deleted.
   const int64_t unreadable = job.Unreadable.bytes();
-  bool complete = result.Problem.empty() && result.Written >= result.Size && unreadable == 0;
-  if (complete) {
-    result.Problem = finish_file(record, target_path);
-    complete = result.Problem.empty();
+  bool complete = copy_complete(job, result);
+  std::string error;
+  if (complete && !rename_no_replace(partial_path(target_path), target_path, error)) {
+    result.Problem = "It is complete but keeps the name \"" + partial_path(target_path) + "\": " + error;
+    complete = false;
   }
   const std::string written_path = complete ? target_path : partial_path(target_path);
   const FileOutcome outcome = complete                ? FileOutcome::WrittenInFull
@@ -67,6 +68,13 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
 
 bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path) {
   job.Unreadable.clear();
+  const bool created_here = !job.CreatedTarget.empty() && job.CreatedTarget == target_path;
+  job.CreatedTarget.clear();
+  if (created_here) {
+    out = std::move(job.CreatedFile);
+    out.report_target_failure_to(&job.TargetFailure);
+    return true;
+  }
   out.report_target_failure_to(&job.TargetFailure);
   std::string error;
   std::error_code ec;

@@ -19,8 +19,12 @@ struct RecoveryResult {
 // The name a file carries while it is written: "PATH.part", renamed to PATH once complete.
 std::string partial_path(const std::string& target_path);
 
-// Logs " Undeleted successfully: PATH" only for a file written in full, after giving it its final name
-// and the record's modification time; a stop logs the interruption,
+// Gives the output file the record's modification time when the copy left it complete; called before
+// the file is closed.
+void stamp_complete_file(const VolumeJob& job, const FileInfo& record, const RecoveryResult& result, OutputFile& out);
+
+// Logs " Undeleted successfully: PATH" only for a file written in full, after giving it its final name;
+// a stop logs the interruption,
 // anything else an error line with the bytes written of the size and the reason. Records the outcome;
 // false when the file is not complete.
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
@@ -28,7 +32,8 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
 
 // Starts a file's recovery: clears the job's record of unreadable sectors (any met from now on make the
 // file written in part) and has a full or read-only target noted in the job's TargetFailure.
-// Creates the output file under its partial name; when it cannot, logs " Error: Cannot create file "FULL PATH". "
+// Creates the output file under its partial name, or takes the one the job holds created for target_path
+// (see VolumeJob::CreatedTarget); when it cannot, logs " Error: Cannot create file "FULL PATH". "
 // with the system's reason, records the file as not written and returns false.
 bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& out, const std::string& target_path);
 

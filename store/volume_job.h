@@ -14,6 +14,7 @@
 #include "store/drive_info.h"
 #include "store/found_files.h"
 #include "store/outcomes.h"
+#include "volume/output_file.h"
 #include "volume/rda_buffering.h"
 
 namespace vestrel {
@@ -42,6 +43,10 @@ struct VolumeJob {
   UnreadableRanges Unreadable;
   // The system's error number when the target of a recovery is full or read-only, 0 otherwise.
   int TargetFailure = 0;
+  // The file an undelete created under the partial name of CreatedTarget while it chose that name: the
+  // reader's recovery of CreatedTarget writes into it instead of creating it again.
+  std::string CreatedTarget;
+  OutputFile CreatedFile;
 
   // Records what happened to one file.
   void record_outcome(const FileInfo& record, FileOutcome outcome, int64_t written = 0, const std::string& path = {}) {

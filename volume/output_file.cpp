@@ -18,6 +18,7 @@ OutputFile::~OutputFile() {
 bool target_unusable_error(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }
 
 bool OutputFile::fail(int code, std::string& error) {
+  error_code_ = code;
   error = std::strerror(code);
   if (target_failure_ && target_unusable_error(code)) *target_failure_ = code;
   return false;
@@ -106,11 +107,11 @@ bool local_clock_to_time(int64_t clock_seconds, time_t& when) {
 
 }  // namespace
 
-bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time) {
+bool OutputFile::set_time(int64_t clock_seconds, bool local_time) {
   auto when = static_cast<time_t>(clock_seconds);
-  if (local_time && !local_clock_to_time(clock_seconds, when)) return false;
+  if (fd_ < 0 || (local_time && !local_clock_to_time(clock_seconds, when))) return false;
   const timespec times[2] = {{when, 0}, {when, 0}};
-  return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::futimens(fd_, times) == 0;
 }
 
 bool replace_file(const std::string& path, const void* data, size_t count, std::string& error) {

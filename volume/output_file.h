@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "volume/byte_sink.h"
 
@@ -14,12 +15,29 @@ class OutputFile : public ByteSink {
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  OutputFile(OutputFile&& other) noexcept { *this = std::move(other); }
+  OutputFile& operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+      std::string ignored;
+      close(ignored);
+      fd_ = std::exchange(other.fd_, -1);
+      stored_ = std::exchange(other.stored_, 0);
+      target_failure_ = std::exchange(other.target_failure_, nullptr);
+      error_code_ = std::exchange(other.error_code_, 0);
+    }
+    return *this;
+  }
 
   // Creates path; false with the system's message in error when it exists or cannot be created.
   bool create(const std::string& path, std::string& error);
+  // The system's error number of the last failure, 0 while none failed.
+  int error_code() const { return error_code_; }
   bool write(const void* data, size_t count, std::string& error) override;
   // Flushes and closes; false with the system's message when the data could not be stored.
   bool close(std::string& error);
+  // Sets the file's modification and access time to a clock reading given as seconds since 1970-01-01
+  // 00:00, read as UTC or, when local_time, as the system's local time; false when it cannot.
+  bool set_time(int64_t clock_seconds, bool local_time);
   // The bytes the system took so far: what the file holds, also after a write that failed part way.
   int64_t stored() const { return stored_; }
   // Where to put the system's error number when a failure says the target takes no more files
@@ -32,14 +50,11 @@ class OutputFile : public ByteSink {
   int fd_ = -1;
   int64_t stored_ = 0;
   int* target_failure_ = nullptr;
+  int error_code_ = 0;
 };
 
 // Renames from to to unless something already has the name to: false with the reason in error.
 bool rename_no_replace(const std::string& from, const std::string& to, std::string& error);
-
-// Sets a file's modification and access time to a clock reading given as seconds since 1970-01-01
-// 00:00, read as UTC or, when local_time, as the system's local time; false when it cannot.
-bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time);
 
 // Whether a write failure means the target file system takes no more files (full, over quota,
 // read-only) rather than a problem of one file.

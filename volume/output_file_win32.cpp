@@ -44,6 +44,7 @@ OutputFile::~OutputFile() {
 bool target_unusable_error(int error) { return error == ENOSPC || error == EROFS; }
 
 bool OutputFile::fail(int code, std::string& error) {
+  error_code_ = code;
   error = std::strerror(code);
   if (target_failure_ && target_unusable_error(code)) *target_failure_ = code;
   return false;
@@ -72,8 +73,9 @@ bool rename_no_replace(const std::string& from, const std::string& to, std::stri
   return false;
 }
 
-bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_time) {
+bool OutputFile::set_time(int64_t clock_seconds, bool local_time) {
   auto when = static_cast<time_t>(clock_seconds);
+  if (fd_ < 0) return false;
   if (local_time) {
     tm clock{};
     if (::gmtime_s(&clock, &when) != 0) return false;
@@ -84,12 +86,9 @@ bool set_file_time(const std::string& path, int64_t clock_seconds, bool local_ti
   // FILETIME counts 100 ns from 1601-01-01.
   const uint64_t ticks = (static_cast<uint64_t>(when) + 11644473600ULL) * 10000000ULL;
   const FILETIME ft{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  const HANDLE h = ::CreateFileW(wide_path(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool ok = ::SetFileTime(h, nullptr, &ft, &ft) != 0;
-  ::CloseHandle(h);
-  return ok;
+  // The file's own handle: a time set there is kept when the handle closes.
+  const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+  return h != INVALID_HANDLE_VALUE && ::SetFileTime(h, nullptr, &ft, &ft) != 0;
 }
 
 bool replace_file(const std::string& path, const void* data, size_t count, std::string& error) {

@@ -105,6 +105,43 @@ TEST(TargetPath, AnExistingPathGetsTheNextFreeNumber) {
   EXPECT_EQ(free_file_path(dir, "link.txt"), native_path(dir, "link (2).txt"));
 }
 
+// The name an undelete writes is chosen by creating its partial file: a taken final name, partial name or
+// dangling link is passed over as free_file_path passes it over, and nothing already there is touched.
+TEST(TargetPath, TheChosenNameIsCreatedAsItsPartialFile) {
+  const std::string dir = temp_dir();
+  write_file(dir + "/a.txt", {1});
+  write_file(dir + "/a (2).txt.part", {2});
+  write_file(dir + "/b.txt.part", {3});
+  const struct {
+    std::string name, chosen;
+  } cases[] = {{"a.txt", "a (3).txt"}, {"b.txt", "b (2).txt"}, {"c.txt", "c.txt"}};
+  for (const auto& c : cases) {
+    OutputFile out;
+    bool created = false;
+    ASSERT_EQ(create_free_file(dir, c.name, out, created), native_path(dir, c.chosen)) << c.name;
+    EXPECT_TRUE(created) << c.name;
+    std::string error;
+    ASSERT_TRUE(out.write("x", 1, error) && out.close(error)) << error;
+    EXPECT_EQ(read_file(native_path(dir, c.chosen + ".part")), (std::vector<uint8_t>{'x'})) << c.name;
+  }
+  EXPECT_EQ(read_file(dir + "/a.txt"), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(read_file(dir + "/a (2).txt.part"), (std::vector<uint8_t>{2}));
+  EXPECT_EQ(read_file(dir + "/b.txt.part"), (std::vector<uint8_t>{3}));
+
+  // A partial name the system refuses (too long) is not passed over: the caller creates it and reports why.
+  OutputFile out;
+  bool created = true;
+  const std::string longest(254, 'n');
+  EXPECT_EQ(create_free_file(dir, longest, out, created), native_path(dir, longest));
+  EXPECT_FALSE(created);
+
+  SKIP_WITHOUT_SYMLINKS();
+  fs::create_symlink(dir + "/nowhere", dir + "/link.txt.part");
+  EXPECT_EQ(create_free_file(dir, "link.txt", out, created), native_path(dir, "link (2).txt"));
+  EXPECT_TRUE(created);
+  EXPECT_FALSE(fs::exists(dir + "/nowhere"));
+}
+
 // Many files of one name: each gets the next number, and once the numbered files are gone the
 // numbers start again at 2.
 TEST(TargetPath, ManyFilesOfOneNameAreNumberedInTurn) {

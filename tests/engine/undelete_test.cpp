@@ -226,6 +226,20 @@ TEST(UndeleteRun, AnExistingFileIsNeverReplaced) {
   }
 }
 
+// A run looks at each folder once; one removed after that is made again for the next file in it.
+TEST(UndeleteRun, AFolderRemovedDuringTheRunIsMadeAgain) {
+  Session s({fixture_copy("fat16")});
+  s.scan();
+  s.state.TargetFolder = temp_dir();
+  FileInfo* rec = s.find("many-clusters.txt");
+  ASSERT_NE(rec, nullptr);
+  rec->Path = "C:\\kept\\";
+  ASSERT_EQ(undelete_file(s.state, *rec, true, SingleFileHold()), 1);
+  fs::remove_all(s.state.TargetFolder + "/kept");
+  EXPECT_EQ(undelete_file(s.state, *rec, true, SingleFileHold()), 1);
+  EXPECT_EQ(read_file(native_path(s.state.TargetFolder, "kept/many-clusters.txt")).size(), 204800u);
+}
+
 // Rewrites the 13 characters of the deleted long-name entry that begins with `from`; its checksum, taken
 // over the short name, still holds.
 void patch_long_name(const std::string& image, const std::u16string& from, const std::u16string& to) {

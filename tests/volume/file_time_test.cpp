@@ -27,7 +27,9 @@ TEST(SetFileTime, ALocalClockReadingIsTheInstantTheZoneShowedIt) {
   ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   ::tzset();
   const std::string file = test::temp_dir() + "/f";
-  test::write_file(file, {'x'});
+  OutputFile out;
+  std::string error;
+  ASSERT_TRUE(out.create(file, error)) << error;
   const struct {
     const char* what;
     int64_t clock;
@@ -46,20 +48,24 @@ TEST(SetFileTime, ALocalClockReadingIsTheInstantTheZoneShowedIt) {
     ::gmtime_r(&when, &fields);
     fields.tm_isdst = -1;
     const time_t expected = std::mktime(&fields);
-    ASSERT_TRUE(set_file_time(file, c.clock, true));
+    ASSERT_TRUE(out.set_time(c.clock, true));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mtime, expected);
     EXPECT_EQ(st.st_atime, expected);
   }
   // In the hour shown twice when clocks go back, either instant shows the reading.
-  ASSERT_TRUE(set_file_time(file, clock_seconds(2024, 10, 27, 2, 30), true));
+  ASSERT_TRUE(out.set_time(clock_seconds(2024, 10, 27, 2, 30), true));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   tm shown{};
   ::localtime_r(&st.st_mtime, &shown);
   EXPECT_EQ(shown.tm_hour * 60 + shown.tm_min, 2 * 60 + 30);
-  ASSERT_TRUE(set_file_time(file, clock_seconds(2024, 1, 15, 12, 30), false));
+  ASSERT_TRUE(out.set_time(clock_seconds(2024, 1, 15, 12, 30), false));
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, clock_seconds(2024, 1, 15, 12, 30));
+  // Closing the file keeps the time set through it.
+  ASSERT_TRUE(out.close(error)) << error;
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, clock_seconds(2024, 1, 15, 12, 30));
 

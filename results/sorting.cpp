@@ -45,14 +45,17 @@ std::vector<Keyed<Key>> sorted_keys(size_t count, MakeKey make_key, Before befor
   return keyed;
 }
 
-// Puts the records in the order of the sorted entries, each moved once into a new store (the known name
-// ranks with them). The records are read in that order, which is no order in memory, so each one is fetched
-// a few entries ahead of its turn.
+// Puts the records in the order of the sorted entries, each moved once into the spare store, or a new one,
+// which then becomes the store (the known name ranks move with them). The records are read in that order,
+// which is no order in memory, so each one is fetched a few entries ahead of its turn.
 template <typename Key>
-void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names) {
+void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names, std::vector<FileInfo>* spare) {
   constexpr size_t kAhead = 16;
   const size_t count = sorted.size();
-  std::vector<FileInfo> moved = large_vector<FileInfo>(count);
+  std::vector<FileInfo> fresh;
+  std::vector<FileInfo>& moved = spare ? *spare : fresh;
+  moved.clear();
+  if (moved.capacity() < count) moved = large_vector<FileInfo>(count);
   for (size_t k = 0; k < count; ++k) {
     if (k + kAhead < count) {
       // A record spans two or three cache lines.
@@ -74,9 +77,9 @@ void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted,
 }
 
 template <typename Key, typename MakeKey, typename Before>
-void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before, NameRanks* names) {
+void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before, NameRanks* names, std::vector<FileInfo>* spare) {
   std::vector<Keyed<Key>> keyed = sorted_keys<Key>(files.size(), make_key, before);
-  move_records(files, keyed, names);
+  move_records(files, keyed, names, spare);
 }
 
 // a-z upper-cased in each byte of a word, every other byte kept.
@@ -163,7 +166,7 @@ std::vector<int32_t> path_ranks(const std::vector<FileInfo>& files) {
 // By name: the prefixes first, the whole names when those are equal, then tie_before(a, b) for records with
 // equal names. With ranks given, learns them on the way.
 template <typename Tie>
-void sort_by_name(std::vector<FileInfo>& files, Tie tie_before, NameRanks* names) {
+void sort_by_name(std::vector<FileInfo>& files, Tie tie_before, NameRanks* names, std::vector<FileInfo>* spare) {
   auto order = [&](int32_t a, int32_t b) { return compare_upper(files[static_cast<size_t>(a)].Name, files[static_cast<size_t>(b)].Name); };
   auto sorted = sorted_keys<Prefix>(files.size(), [&](size_t i) { return prefix_of(files[i].Name); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
     const unsigned __int128 x = a.key.number(), y = b.key.number();
@@ -172,22 +175,22 @@ void sort_by_name(std::vector<FileInfo>& files, Tie tie_before, NameRanks* names
     const int c = order(a.at, b.at);
     return c != 0 ? c < 0 : tie_before(a.at, b.at);
   });
-  if (!names) return move_records(files, sorted, nullptr);
+  if (!names) return move_records(files, sorted, nullptr, spare);
   // In sorted order, a name's rank is the place of the first name equal to it.
   std::vector<int32_t> rank = large_vector<int32_t>(sorted.size());
   for (size_t k = 0; k < sorted.size(); ++k)
     rank.push_back(k > 0 && same_text(sorted[k - 1], sorted[k], order) ? rank.back() : static_cast<int32_t>(k));
-  move_records(files, sorted, nullptr);
+  move_records(files, sorted, nullptr, spare);
   names->Rank = std::move(rank);
 }
 
 }  // namespace
 
-void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names) {
+void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names, std::vector<FileInfo>* spare) {
   // key_of(i): the key of record i.
-  auto by = [&files, names](auto key_of, auto key_before) {
+  auto by = [&files, names, spare](auto key_of, auto key_before) {
     using Key = decltype(key_of(0));
-    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); }, names);
+    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); }, names, spare);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
@@ -195,7 +198,7 @@ void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
     case kSortName:
       if (names && names->Rank.size() == files.size()) return by([&](size_t i) { return names->Rank[i]; }, ascending);
-      return sort_by_name(files, [](int32_t, int32_t) { return false; }, names);
+      return sort_by_name(files, [](int32_t, int32_t) { return false; }, names, spare);
     case kSortPath: {
       const std::vector<int32_t> rank = path_ranks(files);
       return by([&](size_t i) { return rank[i]; }, ascending);
@@ -223,13 +226,13 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
     sort_keyed<Key>(files, key_of, [&](const Keyed<Key>& a, const Keyed<Key>& b) {
       if (a.key != b.key) return key_before(a.key, b.key);
       return tie_before(a.at, b.at);
-    }, nullptr);
+    }, nullptr, nullptr);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
-    case kSortName: return sort_by_name(files, tie_before, nullptr);
+    case kSortName: return sort_by_name(files, tie_before, nullptr, nullptr);
     case kSortPath: return by([&](size_t i) { return path_rank[i]; }, ascending);
     case kSortStatus: return by([&](size_t i) { return files[i].Status; }, descending);
     case kSortSize: return by([&](size_t i) { return files[i].Size; }, descending);
@@ -240,7 +243,7 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
 
 bool sort_view(ResultsState& state, int key) {
   if (state.Visible.empty()) return false;
-  sort_store(state.Files, key, &state.SortNames);
+  sort_store(state.Files, key, &state.SortNames, &state.SortSpare);
   rebuild_view(state);
   return true;
 }

@@ -19,7 +19,7 @@ namespace vestrel {
 
 namespace {
 
-// Scratch arrays of a million entries, in large pages: a sort fills each once and reads it out of order.
+// Arrays of a million entries, in large pages: a sort fills each once and reads it out of order.
 template <typename T>
 std::vector<T> large_vector(size_t count) {
   std::vector<T> v;
@@ -97,6 +97,7 @@ uint64_t upper_bytes(uint64_t w) {
 // zeros: of two such numbers over the same count, the smaller holds the texts' smaller bytes.
 uint64_t upper_chunk(std::string_view text, size_t at, size_t count) {
   uint64_t w = 0;
+  // A fixed count is one load.
   if (count == sizeof w)
     std::memcpy(&w, text.data() + at, sizeof w);
   else
@@ -131,12 +132,6 @@ Prefix prefix_of(std::string_view text) {
   const size_t size = text.size();
   return {upper_chunk(text, 0, std::min<size_t>(size, 8)), size > 8 ? upper_chunk(text, 8, std::min<size_t>(size - 8, 8)) : 0,
           static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX))};
-}
-
-// Whether the texts of two prefixes' records are equal but for case; order(a, b) compares the records' texts.
-template <typename Order>
-bool same_text(const Keyed<Prefix>& a, const Keyed<Prefix>& b, Order order) {
-  return a.key.number() == b.key.number() && a.key.size == b.key.size && (a.key.size <= 16 || order(a.at, b.at) == 0);
 }
 
 // Each record's place among the distinct paths, in their order: equal ranks for paths equal but for
@@ -178,8 +173,12 @@ void sort_by_name(std::vector<FileInfo>& files, Tie tie_before, NameRanks* names
   if (!names) return move_records(files, sorted, nullptr, spare);
   // In sorted order, a name's rank is the place of the first name equal to it.
   std::vector<int32_t> rank = large_vector<int32_t>(sorted.size());
-  for (size_t k = 0; k < sorted.size(); ++k)
-    rank.push_back(k > 0 && same_text(sorted[k - 1], sorted[k], order) ? rank.back() : static_cast<int32_t>(k));
+  for (size_t k = 0; k < sorted.size(); ++k) {
+    const Keyed<Prefix>* a = k > 0 ? &sorted[k - 1] : nullptr;
+    const Keyed<Prefix>& b = sorted[k];
+    const bool same = a && a->key.number() == b.key.number() && a->key.size == b.key.size && (b.key.size <= 16 || order(a->at, b.at) == 0);
+    rank.push_back(same ? rank.back() : static_cast<int32_t>(k));
+  }
   move_records(files, sorted, nullptr, spare);
   names->Rank = std::move(rank);
 }

@@ -33,6 +33,7 @@ void load_scan(MainWindow& w) {
   st.ScannedDrives = {bench::synthetic_drive()};
   st.Files = bench::scanned_store();
   st.SortNames.drop();
+  st.SortSpare = {};  // a first sort in a new window allocates its spare store
   reset_folder_tree(st);
   DriveInfo& drive = st.ScannedDrives[0];
   TreeNode& node = add_drive_node(st, 0);

@@ -70,6 +70,11 @@ void quick_sort(std::vector<T>& v, int first, int last, Before before) {
   first = std::max(first, 0);
   last = std::min(last, static_cast<int>(v.size()) - 1);
   while (first < last) {
+    // Two records, the most common part: the pass swaps them unless the first is before the second.
+    if (last - first == 1) {
+      if (!before(v[static_cast<size_t>(first)], v[static_cast<size_t>(last)])) std::swap(v[static_cast<size_t>(first)], v[static_cast<size_t>(last)]);
+      return;
+    }
     int i = first, j = last;
     const T pivot = v[static_cast<size_t>((first + last) / 2)];
     quick_sort_detail::swap_in_blocks(v, i, j, pivot, before);

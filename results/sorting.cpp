@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -20,7 +19,7 @@ namespace vestrel {
 
 namespace {
 
-// Scratch arrays of a million entries, in large pages: a sort fills each once and reads it out of order.
+// Arrays of a million entries, in large pages: a sort fills each once and reads it out of order.
 template <typename T>
 std::vector<T> large_vector(size_t count) {
   std::vector<T> v;
@@ -46,102 +45,93 @@ std::vector<Keyed<Key>> sorted_keys(size_t count, MakeKey make_key, Before befor
   return keyed;
 }
 
-// Puts every record where the sorted entries say, moving each one once, cycle by cycle, and the known
-// name ranks with them. The records a cycle reaches next are fetched a few steps ahead, as each one is a
-// cache miss in a large store.
+// Puts the records in the order of the sorted entries, each moved once into the spare store, or a new one,
+// which then becomes the store (the known name ranks move with them). The records are read in that order,
+// which is no order in memory, so each one is fetched a few entries ahead of its turn.
 template <typename Key>
-void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names) {
-  constexpr int kAhead = 8;
-  std::vector<int32_t> order = large_vector<int32_t>(sorted.size());
-  for (const Keyed<Key>& k : sorted) order.push_back(k.at);
-  sorted = {};
-  if (names && names->Rank.size() == order.size()) {
-    std::vector<int32_t> moved = large_vector<int32_t>(order.size());
-    for (int32_t from : order) moved.push_back(names->Rank[static_cast<size_t>(from)]);
-    names->Rank.swap(moved);
+void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names, std::vector<FileInfo>* spare) {
+  constexpr size_t kAhead = 16;
+  const size_t count = sorted.size();
+  std::vector<FileInfo> fresh;
+  std::vector<FileInfo>& moved = spare ? *spare : fresh;
+  moved.clear();
+  if (moved.capacity() < count) moved = large_vector<FileInfo>(count);
+  for (size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) {
+      // A record spans two or three cache lines.
+      const char* ahead = reinterpret_cast<const char*>(&files[static_cast<size_t>(sorted[k + kAhead].at)]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(FileInfo) - 1);
+    }
+    moved.push_back(std::move(files[static_cast<size_t>(sorted[k].at)]));
+  }
+  files.swap(moved);
+  if (names && names->Rank.size() == count) {
+    std::vector<int32_t> ranks = large_vector<int32_t>(count);
+    for (const Keyed<Key>& k : sorted) ranks.push_back(names->Rank[static_cast<size_t>(k.at)]);
+    names->Rank.swap(ranks);
   } else if (names) {
     names->drop();
   }
-  // A position already placed points to itself.
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (order[i] == static_cast<int32_t>(i)) continue;
-    size_t ahead = i;
-    for (int k = 0; k < kAhead && (k == 0 || ahead != i); ++k) ahead = static_cast<size_t>(order[ahead]);
-    FileInfo held = std::move(files[i]);
-    size_t at = i;
-    while (static_cast<size_t>(order[at]) != i) {
-      if (ahead != i) {
-        ahead = static_cast<size_t>(order[ahead]);
-        // A record spans two or three cache lines.
-        __builtin_prefetch(&files[ahead]);
-        __builtin_prefetch(reinterpret_cast<const char*>(&files[ahead]) + sizeof(FileInfo) - 1);
-      }
-      const size_t from = static_cast<size_t>(order[at]);
-      files[at] = std::move(files[from]);
-      order[at] = static_cast<int32_t>(at);
-      at = from;
-    }
-    files[at] = std::move(held);
-    order[at] = static_cast<int32_t>(at);
-  }
+  sorted = {};
 }
 
 template <typename Key, typename MakeKey, typename Before>
-void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before, NameRanks* names) {
+void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before, NameRanks* names, std::vector<FileInfo>* spare) {
   std::vector<Keyed<Key>> keyed = sorted_keys<Key>(files.size(), make_key, before);
-  move_records(files, keyed, names);
+  move_records(files, keyed, names, spare);
 }
 
-// The first sixteen bytes of a text as two big-endian numbers, padded with zeros, and the text's length.
-// Prefixes that differ order their texts as the texts themselves (unsigned bytes, a prefix first). Of two
-// texts of at most sixteen bytes with equal prefixes, the shorter is the other's beginning; only longer
-// texts with equal prefixes need the whole texts.
+// a-z upper-cased in each byte of a word, every other byte kept.
+uint64_t upper_bytes(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  const uint64_t low7 = w & (kOnes * 0x7f);
+  // The top bit of each byte: from 'a' on, beyond 'z'; both sums stay within their byte.
+  const uint64_t from_a = low7 + kOnes * (0x80 - 'a');
+  const uint64_t past_z = low7 + kOnes * (0x80 - 'z' - 1);
+  const uint64_t lower = from_a & ~past_z & ~w & (kOnes * 0x80);
+  return w - (lower >> 2);
+}
+
+// count (at most eight) bytes of a text from offset at, upper-cased, as a big-endian number padded with
+// zeros: of two such numbers over the same count, the smaller holds the texts' smaller bytes.
+uint64_t upper_chunk(std::string_view text, size_t at, size_t count) {
+  uint64_t w = 0;
+  // A fixed count is one load.
+  if (count == sizeof w)
+    std::memcpy(&w, text.data() + at, sizeof w);
+  else
+    std::memcpy(&w, text.data() + at, count);
+  w = upper_bytes(w);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  return w;
+}
+
+// Texts compared as their a-z upper-cased bytes (unsigned), a text before the longer ones it begins:
+// below zero when a comes first, zero when they are equal but for case.
+int compare_upper(std::string_view a, std::string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t at = 0; at < common; at += 8) {
+    const size_t count = std::min<size_t>(8, common - at);
+    const uint64_t x = upper_chunk(a, at, count), y = upper_chunk(b, at, count);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The first sixteen upper-cased bytes of a text as one number, padded with zeros, and the text's length.
+// Prefixes that differ order their texts as compare_upper does. Of two texts with equal prefixes, one of
+// them sixteen bytes or shorter, that one begins the other; only longer texts need the whole texts.
 struct Prefix {
   uint64_t high, low;
   uint32_t size;
+  unsigned __int128 number() const { return static_cast<unsigned __int128>(high) << 64 | low; }
 };
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Texts with a-z upper-cased, in one block.
-class UpperTexts {
- public:
-  template <typename Text>
-  UpperTexts(size_t count, Text text) : starts_(large_vector<size_t>(count + 1)) {
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) {
-      starts_.push_back(total);
-      total += text(i).size();
-    }
-    starts_.push_back(total);
-    bytes_ = std::make_unique_for_overwrite<char[]>(total);
-    prefer_large_pages(bytes_.get(), total);
-    for (size_t i = 0; i < count; ++i) std::ranges::transform(text(i), bytes_.get() + starts_[i], upper);
-  }
-
-  std::string_view at(size_t i) const { return {bytes_.get() + starts_[i], starts_[i + 1] - starts_[i]}; }
-
-  Prefix prefix(size_t i) const {
-    const std::string_view t = at(i);
-    unsigned char head[16] = {};
-    std::memcpy(head, t.data(), std::min(t.size(), sizeof head));
-    uint64_t high, low;
-    std::memcpy(&high, head, 8);
-    std::memcpy(&low, head + 8, 8);
-    if constexpr (std::endian::native == std::endian::little) {
-      high = __builtin_bswap64(high);
-      low = __builtin_bswap64(low);
-    }
-    return {high, low, static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX))};
-  }
-
- private:
-  std::vector<size_t> starts_;
-  std::unique_ptr<char[]> bytes_;
-};
-
-UpperTexts names_of(const std::vector<FileInfo>& files) {
-  return UpperTexts(files.size(), [&](size_t i) -> const std::string& { return files[i].Name; });
+Prefix prefix_of(std::string_view text) {
+  const size_t size = text.size();
+  return {upper_chunk(text, 0, std::min<size_t>(size, 8)), size > 8 ? upper_chunk(text, 8, std::min<size_t>(size - 8, 8)) : 0,
+          static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX))};
 }
 
 // Each record's place among the distinct paths, in their order: equal ranks for paths equal but for
@@ -149,59 +139,57 @@ UpperTexts names_of(const std::vector<FileInfo>& files) {
 // and records holding the same path hold the same shared text.
 std::vector<int32_t> path_ranks(const std::vector<FileInfo>& files) {
   std::unordered_map<const void*, int32_t> distinct;
-  std::vector<const std::string*> paths;
+  std::vector<std::string_view> paths;
   std::vector<int32_t> out(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     const auto [at, added] = distinct.try_emplace(files[i].Path.id(), static_cast<int32_t>(paths.size()));
-    if (added) paths.push_back(&files[i].Path.str());
+    if (added) paths.push_back(files[i].Path.str());
     out[i] = at->second;
   }
-  const UpperTexts texts(paths.size(), [&](size_t p) -> const std::string& { return *paths[p]; });
   std::vector<int32_t> order(paths.size());
   for (size_t p = 0; p < order.size(); ++p) order[p] = static_cast<int32_t>(p);
-  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return texts.at(size_t(a)) < texts.at(size_t(b)); });
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return compare_upper(paths[size_t(a)], paths[size_t(b)]) < 0; });
   std::vector<int32_t> rank(paths.size());
   for (size_t r = 0; r < order.size(); ++r) {
-    const bool same = r > 0 && texts.at(size_t(order[r])) == texts.at(size_t(order[r - 1]));
+    const bool same = r > 0 && compare_upper(paths[size_t(order[r])], paths[size_t(order[r - 1])]) == 0;
     rank[size_t(order[r])] = same ? rank[size_t(order[r - 1])] : static_cast<int32_t>(r);
   }
   for (int32_t& p : out) p = rank[size_t(p)];
   return out;
 }
 
-// The text keys: the prefixes first, the whole texts when those are equal, then tie_before(a, b) for records
-// with equal texts. With names, the texts are the names and their ranks are learnt on the way.
+// By name: the prefixes first, the whole names when those are equal, then tie_before(a, b) for records with
+// equal names. With ranks given, learns them on the way.
 template <typename Tie>
-void sort_by_text(std::vector<FileInfo>& files, const UpperTexts& texts, Tie tie_before, NameRanks* names) {
-  auto sorted = sorted_keys<Prefix>(files.size(), [&](size_t i) { return texts.prefix(i); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
-    if (a.key.high != b.key.high) return a.key.high < b.key.high;
-    if (a.key.low != b.key.low) return a.key.low < b.key.low;
-    if (a.key.size <= 16 && b.key.size <= 16) return a.key.size != b.key.size ? a.key.size < b.key.size : tie_before(a.at, b.at);
-    const std::string_view ta = texts.at(static_cast<size_t>(a.at)), tb = texts.at(static_cast<size_t>(b.at));
-    if (ta != tb) return ta < tb;
-    return tie_before(a.at, b.at);
+void sort_by_name(std::vector<FileInfo>& files, Tie tie_before, NameRanks* names, std::vector<FileInfo>* spare) {
+  auto order = [&](int32_t a, int32_t b) { return compare_upper(files[static_cast<size_t>(a)].Name, files[static_cast<size_t>(b)].Name); };
+  auto sorted = sorted_keys<Prefix>(files.size(), [&](size_t i) { return prefix_of(files[i].Name); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
+    const unsigned __int128 x = a.key.number(), y = b.key.number();
+    if (x != y) return x < y;
+    if (std::min(a.key.size, b.key.size) <= 16) return a.key.size != b.key.size ? a.key.size < b.key.size : tie_before(a.at, b.at);
+    const int c = order(a.at, b.at);
+    return c != 0 ? c < 0 : tie_before(a.at, b.at);
   });
-  if (!names) return move_records(files, sorted, nullptr);
-  // In sorted order, a text's rank is the place of the first text equal to it.
+  if (!names) return move_records(files, sorted, nullptr, spare);
+  // In sorted order, a name's rank is the place of the first name equal to it.
   std::vector<int32_t> rank = large_vector<int32_t>(sorted.size());
   for (size_t k = 0; k < sorted.size(); ++k) {
     const Keyed<Prefix>* a = k > 0 ? &sorted[k - 1] : nullptr;
     const Keyed<Prefix>& b = sorted[k];
-    const bool same = a && a->key.high == b.key.high && a->key.low == b.key.low && a->key.size == b.key.size &&
-                      (b.key.size <= 16 || texts.at(static_cast<size_t>(a->at)) == texts.at(static_cast<size_t>(b.at)));
+    const bool same = a && a->key.number() == b.key.number() && a->key.size == b.key.size && (b.key.size <= 16 || order(a->at, b.at) == 0);
     rank.push_back(same ? rank.back() : static_cast<int32_t>(k));
   }
-  move_records(files, sorted, nullptr);
+  move_records(files, sorted, nullptr, spare);
   names->Rank = std::move(rank);
 }
 
 }  // namespace
 
-void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names) {
+void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names, std::vector<FileInfo>* spare) {
   // key_of(i): the key of record i.
-  auto by = [&files, names](auto key_of, auto key_before) {
+  auto by = [&files, names, spare](auto key_of, auto key_before) {
     using Key = decltype(key_of(0));
-    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); }, names);
+    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); }, names, spare);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
@@ -209,7 +197,7 @@ void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
     case kSortName:
       if (names && names->Rank.size() == files.size()) return by([&](size_t i) { return names->Rank[i]; }, ascending);
-      return sort_by_text(files, names_of(files), [](int32_t, int32_t) { return false; }, names);
+      return sort_by_name(files, [](int32_t, int32_t) { return false; }, names, spare);
     case kSortPath: {
       const std::vector<int32_t> rank = path_ranks(files);
       return by([&](size_t i) { return rank[i]; }, ascending);
@@ -225,11 +213,11 @@ void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names) {
 void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
   if (key < kSortNone || key > kSortModified) return;
   const std::vector<int32_t> path_rank = path_ranks(files);
-  const UpperTexts names = names_of(files);
   auto tie_before = [&](int32_t ia, int32_t ib) {
     const auto i = static_cast<size_t>(ia), j = static_cast<size_t>(ib);
-    return std::tuple(path_rank[i], names.at(i), files[i].DriveIndex, files[i].RecordNo) <
-           std::tuple(path_rank[j], names.at(j), files[j].DriveIndex, files[j].RecordNo);
+    if (path_rank[i] != path_rank[j]) return path_rank[i] < path_rank[j];
+    if (const int c = compare_upper(files[i].Name, files[j].Name)) return c < 0;
+    return std::tuple(files[i].DriveIndex, files[i].RecordNo) < std::tuple(files[j].DriveIndex, files[j].RecordNo);
   };
   // Records whose keys are not unequal follow by path, name, drive and record number.
   auto by = [&](auto key_of, auto key_before) {
@@ -237,13 +225,13 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
     sort_keyed<Key>(files, key_of, [&](const Keyed<Key>& a, const Keyed<Key>& b) {
       if (a.key != b.key) return key_before(a.key, b.key);
       return tie_before(a.at, b.at);
-    }, nullptr);
+    }, nullptr, nullptr);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
-    case kSortName: return sort_by_text(files, names, tie_before, nullptr);
+    case kSortName: return sort_by_name(files, tie_before, nullptr, nullptr);
     case kSortPath: return by([&](size_t i) { return path_rank[i]; }, ascending);
     case kSortStatus: return by([&](size_t i) { return files[i].Status; }, descending);
     case kSortSize: return by([&](size_t i) { return files[i].Size; }, descending);
@@ -254,7 +242,7 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
 
 bool sort_view(ResultsState& state, int key) {
   if (state.Visible.empty()) return false;
-  sort_store(state.Files, key, &state.SortNames);
+  sort_store(state.Files, key, &state.SortNames, &state.SortSpare);
   rebuild_view(state);
   return true;
 }

@@ -28,8 +28,9 @@ struct NameRanks {
 };
 
 // Reorders every record of the store by the key; a key of 7 or more changes nothing. With names, learns
-// or uses the names' ranks.
-void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names = nullptr);
+// or uses the names' ranks. With a spare store, the records move through it and it keeps the room of the
+// store they left for the next sort, so that sorting a large store again allocates nothing.
+void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names = nullptr, std::vector<FileInfo>* spare = nullptr);
 
 // As sort_store, but records equal under the key follow by path, then name (a-z case ignored), then
 // drive and record number, so that every run gives the same order.

@@ -227,9 +227,12 @@ TEST(Sorting, NameRanksLearntByOneSortGiveTheSameOrdersLater) {
   }
   std::vector<FileInfo> plain = store, files = store;
   NameRanks ranks;
+  // The spare store the window keeps, here left larger by an earlier scan.
+  std::vector<FileInfo> spare(store.begin(), store.end());
+  spare.resize(1000);
   for (const int key : {kSortName, kSortSize, kSortName, kSortNone, kSortPath, kSortName}) {
     plain_quick_sort(plain, 0, static_cast<int>(plain.size()) - 1, [key](const FileInfo& a, const FileInfo& b) { return plain_before(key, a, b); });
-    sort_store(files, key, &ranks);
+    sort_store(files, key, &ranks, &spare);
     ASSERT_EQ(origins(files), origins(plain)) << "key " << key;
     ASSERT_EQ(ranks.Rank.size(), files.size());
   }

@@ -38,6 +38,7 @@ bool scan_ticked_drives(AppState& state) {
   state.Files.clear();
   state.Files.shrink_to_fit();
   state.SortNames.drop();
+  state.SortSpare = {};  // a new store is sized by its own scan; the old one's room is given back
   state.WipedCount = 0;
   state.AnchorRow = -1;
   state.Visible.clear();

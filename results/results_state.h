@@ -25,7 +25,7 @@ struct ResultsState : VolumeJob {
   CurrentView View;
   int32_t AnchorRow = -1;  // row of the last tick click in the results list; -1 none
   NameRanks SortNames;     // for the sorts of the list; dropped by a scan and a wipe
-  std::vector<FileInfo> SortSpare;  // the room the sorts of the list move the records through
+  std::vector<FileInfo> SortSpare;  // the room the sorts of the list move the records through; freed by a scan
 };
 
 }  // namespace vestrel

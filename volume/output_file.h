@@ -18,6 +18,7 @@ class OutputFile : public ByteSink {
   // Creates path; false with the system's message in error when it exists or cannot be created.
   bool create(const std::string& path, std::string& error);
   bool write(const void* data, size_t count, std::string& error) override;
+  bool copy_from(Device& source, int64_t offset, size_t count) override;
   // Flushes and closes; false with the system's message when the data could not be stored.
   bool close(std::string& error);
   // The bytes the system took so far: what the file holds, also after a write that failed part way.

@@ -23,7 +23,7 @@ class ExfatRecovery {
     result.Size = static_cast<int64_t>(set.DataLength);
     const ExfatLayout layout = LayoutOf(vol_, set);
     const uint64_t cluster_bytes = vol_.ClusterBytes();
-    CopyPieces pieces(cluster_bytes);
+    CopyPieces pieces(cluster_bytes, set.DataLength);
     const uint64_t valid = std::min(set.ValidDataLength, set.DataLength);
     uint32_t c = set.FirstCluster;
     uint64_t counter = 0;
@@ -32,12 +32,12 @@ class ExfatRecovery {
     while (result.Written < result.Size && !job_.StopRequested && !out_.full()) {
       job_.pump();
       const uint64_t at = uint64_t(result.Written);
-      const uint64_t most = std::min(pieces.next(), ClustersFor(uint64_t(result.Size) - at));
-      uint8_t* piece = pieces.buffer();
+      const uint64_t most = std::min(pieces.clusters(), ClustersFor(uint64_t(result.Size) - at));
       uint64_t n = most;
+      bool stored = false;  // the system copied the piece into the file
       if (at >= valid) {
         // Past the valid data every cluster reads as zeros: none is read.
-        std::fill(piece, piece + n * cluster_bytes, 0);
+        std::fill(pieces.buffer(), pieces.buffer() + n * cluster_bytes, 0);
       } else if (!vol_.IsDataCluster(c)) {
         result.Problem = "Cluster " + std::to_string(c) + " lies outside the volume";
         break;
@@ -51,16 +51,22 @@ class ExfatRecovery {
           next = Next(layout, last, free_left);
           ++n;
         }
-        const uint64_t got = vol_.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), piece, vol_.ClusterOffset(c));
-        if (valid < at + got * cluster_bytes) std::fill(piece + (valid - at), piece + got * cluster_bytes, 0);
-        if (got < n) {
-          result.Problem = "Cluster " + std::to_string(c + got) + " cannot be read from the volume";
-          n = got;
+        const int64_t offset = vol_.ClusterOffset(c);
+        const uint64_t bytes = std::min<uint64_t>(n * cluster_bytes, uint64_t(result.Size) - at);
+        stored = at + bytes <= valid && vol_.CurrentBuffer->CopyUnits(n, uint32_t(cluster_bytes), offset, bytes, out_);
+        if (!stored) {
+          uint8_t* piece = pieces.buffer();
+          const uint64_t got = vol_.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), piece, offset);
+          if (valid < at + got * cluster_bytes) std::fill(piece + (valid - at), piece + got * cluster_bytes, 0);
+          if (got < n) {
+            result.Problem = "Cluster " + std::to_string(c + got) + " cannot be read from the volume";
+            n = got;
+          }
         }
         c = next;
       }
       const uint64_t chunk = std::min<uint64_t>(n * cluster_bytes, uint64_t(result.Size) - at);
-      if (chunk > 0 && !out_.write(piece, size_t(chunk), error)) {
+      if (!stored && chunk > 0 && !out_.write(pieces.buffer(), size_t(chunk), error)) {
         result.Problem = "The file could not be written: " + error;
         break;
       }
@@ -105,9 +111,10 @@ struct ExfatRecoveryVolume : OpenedVolume {
     return OpenExfatDrive(held->Vol, job, drive) ? std::move(held) : nullptr;
   }
 
-  // Each file reads as through readers opened for it alone.
+  // Each file reads as through readers opened for it alone; what a reader read whole still holds.
   void Restart() {
-    for (TBuffer* reader : {Vol.CurrentBuffer.get(), Vol.ChainBuffer.get(), Vol.ProbeBuffer.get()}) reader->Restart();
+    for (TBuffer* reader : {Vol.CurrentBuffer.get(), Vol.ChainBuffer.get(), Vol.ProbeBuffer.get()})
+      reader->RestartIfFailed();
   }
 
   ExfatVolume Vol;

@@ -22,10 +22,10 @@ struct FatRecoveryVolume : OpenedVolume {
     return held;
   }
 
-  // Each file reads as through readers opened for it alone.
+  // Each file reads as through readers opened for it alone; what a reader read whole still holds.
   void Restart() {
-    Vol.CurrentBuffer->Restart();
-    Vol.ProbeBuffer->Restart();
+    Vol.CurrentBuffer->RestartIfFailed();
+    Vol.ProbeBuffer->RestartIfFailed();
   }
 
   FatVolume Vol;
@@ -52,7 +52,7 @@ RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& rec
 
   uint32_t c = static_cast<uint32_t>(record.FirstCluster);
   const uint64_t cluster_bytes = vol.ClusterBytes();
-  CopyPieces pieces(cluster_bytes);
+  CopyPieces pieces(cluster_bytes, uint64_t(std::max<int64_t>(record.Size, 0)));
   uint64_t counter = 0;
   const uint32_t limit = vol.LastCluster() + 1;
   bool free_left = true;
@@ -71,7 +71,8 @@ RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& rec
     job.pump();
     // The piece: c and the clusters taken right after it, as many as the file still needs.
     const uint64_t left = uint64_t(record.Size - result.Written);
-    const uint64_t most = std::min(pieces.next(), std::max<uint64_t>(1, (left + cluster_bytes - 1) / cluster_bytes));
+    const uint64_t most =
+        std::min(pieces.clusters(), std::max<uint64_t>(1, (left + cluster_bytes - 1) / cluster_bytes));
     uint64_t n = 1;
     uint32_t last = c, next = next_of(c);
     while (n < most && next == last + 1 && vol.IsDataCluster(next)) {
@@ -79,12 +80,16 @@ RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& rec
       next = next_of(last);
       ++n;
     }
-    const uint64_t got =
-        vol.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), pieces.buffer(), vol.ClusterOffset(c));
-    const int64_t chunk = std::min<int64_t>(int64_t(got * cluster_bytes), record.Size - result.Written);
-    if (chunk > 0 && !out.write(pieces.buffer(), size_t(chunk), error)) {
-      result.Problem = "The file could not be written: " + error;
-      break;
+    const int64_t at = vol.ClusterOffset(c);
+    uint64_t got = n;
+    int64_t chunk = std::min<int64_t>(int64_t(n * cluster_bytes), record.Size - result.Written);
+    if (!vol.CurrentBuffer->CopyUnits(n, uint32_t(cluster_bytes), at, uint64_t(std::max<int64_t>(chunk, 0)), out)) {
+      got = vol.CurrentBuffer->ReadUnits(n, uint32_t(cluster_bytes), pieces.buffer(), at);
+      chunk = std::min<int64_t>(int64_t(got * cluster_bytes), record.Size - result.Written);
+      if (chunk > 0 && !out.write(pieces.buffer(), size_t(chunk), error)) {
+        result.Problem = "The file could not be written: " + error;
+        break;
+      }
     }
     job.WorkDone += chunk;
     result.Written += chunk;

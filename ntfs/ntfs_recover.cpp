@@ -46,7 +46,8 @@ class NtfsRecovery {
     const uint8_t cu = d.compression_unit();
     const uint32_t unit = cu >= 1 && cu <= 8 ? 1u << cu : kDefaultUnitClusters;
     // Compressed clusters go one by one: each unit's end decides how its clusters are written.
-    CopyPieces pieces(cluster_, compressed ? cluster_ : kCopyPieceBytes);
+    CopyPieces pieces(cluster_, static_cast<uint64_t>(std::max<int64_t>(size_, 0)),
+                      compressed ? cluster_ : kCopyPieceBytes);
     int64_t vcn = 0;
     uint64_t left = static_cast<uint64_t>(std::max<int64_t>(extents.EndVcn(), 0));
     while (left > 0 && going()) {
@@ -58,19 +59,19 @@ class NtfsRecovery {
           const int64_t at = lcn + static_cast<int64_t>(k);
           // No cluster past the file's size is read: one that cannot be read would mark the file.
           const uint64_t wanted = (static_cast<uint64_t>(size_ - written_) + cluster_ - 1) / cluster_;
-          const uint64_t m = std::min({n - k, pieces.next(), std::max<uint64_t>(wanted, 1)});
-          uint8_t* piece = pieces.buffer();
-          const uint64_t got = ReadPiece(at, m, piece);
+          const uint64_t m = std::min({n - k, pieces.clusters(), std::max<uint64_t>(wanted, 1)});
+          const bool copied = !compressed && CopyPiece(at, m);
+          const uint64_t got = copied ? m : ReadPiece(at, m, pieces.buffer());
           const int64_t before = vcn;
           k += got;
           vcn += static_cast<int64_t>(got);
           left -= got;
           if (compressed && got > 0) {
             // Held back until the unit shows whether a sparse tail makes it a compressed unit.
-            held_.insert(held_.end(), piece, piece + cluster_);
+            held_.insert(held_.end(), pieces.buffer(), pieces.buffer() + cluster_);
             if (vcn % unit == 0) FlushHeld();
-          } else if (got > 0) {
-            write(piece, got * cluster_, true);
+          } else if (!copied && got > 0) {
+            write(pieces.buffer(), got * cluster_, true);
           }
           progress(before, vcn);
           if (got < m) {
@@ -125,6 +126,20 @@ class NtfsRecovery {
     if (lcn < 0 || inside <= 0) return 0;
     return volume_.reader().ReadUnits(std::min(count, static_cast<uint64_t>(inside)), static_cast<uint32_t>(cluster_),
                                       dest, lcn * static_cast<int64_t>(cluster_));
+  }
+
+  // Stores count clusters at lcn in the file as the system copies them: false when it cannot, with nothing
+  // stored (they are read and written instead).
+  bool CopyPiece(int64_t lcn, uint64_t count) {
+    const uint64_t v = std::min<uint64_t>(count * cluster_, static_cast<uint64_t>(size_ - written_));
+    if (lcn < 0 || volume_.geometry().ClusterCount - lcn < static_cast<int64_t>(count) ||
+        !volume_.reader().CopyUnits(count, static_cast<uint32_t>(cluster_), lcn * static_cast<int64_t>(cluster_), v,
+                                    out_))
+      return false;
+    job_.pump();
+    written_ += static_cast<int64_t>(v);
+    job_.WorkDone += static_cast<int64_t>(v);
+    return true;
   }
 
   void FlushHeld() {
@@ -205,8 +220,8 @@ RecoveryResult CopyNtfsData(VolumeJob& job, VolumeHold& hold, const FileInfo& re
   });
   if (!held) return {0, record.Size, problem};
   NtfsVolume& volume = held->Vol;
-  // Each file reads as through a reader opened for it alone.
-  volume.reader().Restart();
+  // Each file reads as through a reader opened for it alone; what the reader read whole still holds.
+  volume.reader().RestartIfFailed();
   NtfsRecovery recovery(job, volume, out, target_path, record.Size);
   DataExtents extents;
   std::vector<uint8_t> file_record;

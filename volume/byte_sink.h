@@ -7,6 +7,8 @@
 
 namespace vestrel {
 
+class Device;
+
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
@@ -14,6 +16,9 @@ class ByteSink {
   virtual bool write(const void* data, size_t count, std::string& error) = 0;
   // True once the sink takes no more: the recovery ends there, which is no failure.
   virtual bool full() const { return false; }
+  // Stores the count bytes source holds at offset as the system copies them, without passing them through
+  // memory: true when all were stored. False stores nothing, and the caller reads and writes them instead.
+  virtual bool copy_from(Device& /*source*/, int64_t /*offset*/, size_t /*count*/) { return false; }
 };
 
 // Keeps the first cap bytes written to it and drops the rest.

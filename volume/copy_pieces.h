@@ -1,8 +1,9 @@
 #pragma once
-// The pieces a recovery copies a file in. They grow from one cluster to kCopyPieceBytes: a short file, a
-// stop or a failed write costs little more than one cluster, and a large file moves in few reads and writes.
-// Larger pieces copy slower (measured: 1 MiB takes 1.7 times the system time of 256 KiB), as the buffer
-// no longer stays in the processor's cache between the read and the write.
+// The pieces a recovery copies a file in: the whole file in one piece when it fits kCopyPieceBytes, else
+// pieces of that size, so that a file of a few clusters costs one read and one write, and a stop or a
+// failed write costs no more than one piece. Larger pieces copy slower (measured: 1 MiB takes 1.7 times the
+// system time of 256 KiB), as the buffer no longer stays in the processor's cache between the read and the
+// write.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -13,22 +14,22 @@ constexpr uint64_t kCopyPieceBytes = 256u << 10;
 
 class CopyPieces {
  public:
-  explicit CopyPieces(uint64_t cluster_bytes, uint64_t most_bytes = kCopyPieceBytes)
-      : cluster_bytes_(cluster_bytes), most_(std::max<uint64_t>(1, most_bytes / cluster_bytes)) {}
+  CopyPieces(uint64_t cluster_bytes, uint64_t file_bytes, uint64_t most_bytes = kCopyPieceBytes)
+      : cluster_bytes_(cluster_bytes),
+        clusters_(std::clamp<uint64_t>(file_bytes / cluster_bytes + (file_bytes % cluster_bytes != 0), 1,
+                                       std::max<uint64_t>(1, most_bytes / cluster_bytes))) {}
 
-  // The clusters of the next piece, at least one; buffer() holds that many.
-  uint64_t next() {
-    const uint64_t n = clusters_;
-    if (buffer_.size() < n * cluster_bytes_) buffer_.resize(n * cluster_bytes_);
-    clusters_ = std::min(clusters_ * 2, most_);
-    return n;
+  // The clusters of a piece, at least one.
+  uint64_t clusters() const { return clusters_; }
+  // Room for a piece, made at the first call: a piece the system copies needs none.
+  uint8_t* buffer() {
+    if (buffer_.empty()) buffer_.resize(clusters_ * cluster_bytes_);
+    return buffer_.data();
   }
-  uint8_t* buffer() { return buffer_.data(); }
 
  private:
   uint64_t cluster_bytes_;
-  uint64_t most_;
-  uint64_t clusters_ = 1;
+  uint64_t clusters_;
   std::vector<uint8_t> buffer_;
 };
 

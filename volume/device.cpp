@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,6 +23,12 @@ size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset) {
 // Windows opens its files and devices in file_device_win32.cpp.
 #ifndef _WIN32
 namespace {
+
+// An error that says the call cannot copy between these two files at all (another file system, a block
+// device, a call the kernel lacks), rather than that a part of them failed.
+bool copy_refused(int error) {
+  return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS || error == ESPIPE;
+}
 
 class FileDevice : public Device {
  public:
@@ -65,12 +72,38 @@ class FileDevice : public Device {
     return static_cast<int64_t>(done);
   }
 
+  // copy_file_range lets the file system share or copy the blocks itself, but only between files of one
+  // file system; sendfile also takes block devices and any target. Once a call is refused, the device uses
+  // the next way for the rest of the run.
+  int64_t copy_to(int out_fd, size_t count, int64_t offset) override {
+    const size_t n = clamp_transfer(length_, count, offset);
+    size_t done = 0;
+    while (done < n && copy_ != KernelCopy::None) {
+      off_t from = base_ + offset + static_cast<int64_t>(done);
+      const ssize_t r = copy_ == KernelCopy::Range ? ::copy_file_range(fd_, &from, out_fd, nullptr, n - done, 0)
+                                                   : ::sendfile(out_fd, fd_, &from, n - done);
+      if (r > 0) {
+        done += static_cast<size_t>(r);
+      } else if (r < 0 && errno == EINTR) {
+        continue;
+      } else if (r < 0 && done == 0 && copy_refused(errno)) {
+        copy_ = copy_ == KernelCopy::Range ? KernelCopy::Send : KernelCopy::None;
+      } else {
+        break;  // a part that fails, the device's end or a full target: the caller reads and writes instead
+      }
+    }
+    return done ? static_cast<int64_t>(done) : -1;
+  }
+
   int64_t size() const override { return length_; }
   int last_error() const override { return error_; }
 
  private:
+  enum class KernelCopy { Range, Send, None };
+
   int fd_;
   int error_ = 0;
+  KernelCopy copy_ = KernelCopy::Range;
   int64_t base_;
   int64_t length_;
 };

@@ -27,6 +27,11 @@ class Device {
   virtual int64_t size() const = 0;
   // The system's error number of the last transfer that failed or stopped short, 0 when none did.
   virtual int last_error() const { return 0; }
+  // Copies count bytes at offset to the current position of the open file out_fd inside the system, without
+  // passing them through memory: the bytes copied, fewer at a part that fails or past the end, -1 when the
+  // system copies none (it cannot for this pair of files, or the first part fails). Devices without such a
+  // copy give -1, and callers read and write the bytes instead.
+  virtual int64_t copy_to(int /*out_fd*/, size_t /*count*/, int64_t /*offset*/) { return -1; }
 };
 
 // Whether a read error means the device is gone (unplugged, detached) rather than a bad sector.

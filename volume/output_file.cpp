@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "volume/device.h"
+
 namespace vestrel {
 
 OutputFile::~OutputFile() {
@@ -40,6 +42,22 @@ bool OutputFile::write(const void* data, size_t count, std::string& error) {
     stored_ += n;
   }
   return true;
+}
+
+bool OutputFile::copy_from(Device& source, int64_t offset, size_t count) {
+  if (fd_ < 0) return false;
+  const int64_t copied = source.copy_to(fd_, count, offset);
+  if (copied == static_cast<int64_t>(count)) {
+    stored_ += copied;
+    return true;
+  }
+  // The caller writes all of it again: what the system copied goes. A file whose end cannot be set back
+  // takes nothing more, so that a failure shows instead of bytes in the wrong place.
+  if (copied > 0 && (::lseek(fd_, stored_, SEEK_SET) != stored_ || ::ftruncate(fd_, stored_) != 0)) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  return false;
 }
 
 bool OutputFile::close(std::string& error) {

@@ -33,6 +33,7 @@ class OutputFile : public ByteSink {
   // The system's error number of the last failure, 0 while none failed.
   int error_code() const { return error_code_; }
   bool write(const void* data, size_t count, std::string& error) override;
+  bool copy_from(Device& source, int64_t offset, size_t count) override;
   // Flushes and closes; false with the system's message when the data could not be stored.
   bool close(std::string& error);
   // Sets the file's modification and access time to a clock reading given as seconds since 1970-01-01

@@ -60,6 +60,9 @@ bool OutputFile::write(const void* data, size_t count, std::string& error) {
   return code == 0 || fail(code, error);
 }
 
+// Windows has no copy between a volume and a file inside the system: the bytes are read and written.
+bool OutputFile::copy_from(Device&, int64_t, size_t) { return false; }
+
 bool OutputFile::close(std::string& error) {
   const int fd = fd_;
   fd_ = -1;

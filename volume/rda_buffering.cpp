@@ -58,6 +58,10 @@ void TBuffer::Restart() {
   window_unreadable_.clear();
 }
 
+void TBuffer::RestartIfFailed() {
+  if (BufferBytes != Buffer.size() || !window_unreadable_.empty()) Restart();
+}
+
 int64_t TBuffer::ReadSectors(uint16_t count, int64_t start_sector) {
   if (!device_) {
     out_text(host_, "Open disk error - " + std::to_string(open_error_), MessageKind::Error, true);
@@ -123,25 +127,32 @@ int64_t TBuffer::ReadBytes(uint32_t count, void* dest, int64_t offset) {
   return count;
 }
 
-uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_t offset) {
-  const uint64_t bytes = count * unit;
+bool TBuffer::InsideVolume(int64_t offset, uint64_t bytes) const {
   // Compared in sectors: on FAT the field the size is taken from holds other things, and times 512 it can
   // overflow.
   const int64_t volume_sectors = TotalClusters * SectorsPerCluster;
-  const bool inside_volume =
-      offset >= 0 && (static_cast<uint64_t>(offset) + bytes + kSectorBytes - 1) / kSectorBytes <=
-                         static_cast<uint64_t>(std::max<int64_t>(volume_sectors, 0));
+  return offset >= 0 && (static_cast<uint64_t>(offset) + bytes + kSectorBytes - 1) / kSectorBytes <=
+                            static_cast<uint64_t>(std::max<int64_t>(volume_sectors, 0));
+}
+
+uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_t offset) {
+  const uint64_t bytes = count * unit;
   // Units the window already holds are copied from it, as small files are. A failing or short read here
   // costs nothing but the retry: what went wrong shows in the unit reads.
   const int64_t window_from = StartSector * kSectorBytes;
   const int64_t window_to = window_from + std::min<int64_t>(BufferBytes, (EndSector - StartSector) * kSectorBytes);
   const bool in_window = offset >= window_from && offset + static_cast<int64_t>(bytes) <= window_to;
-  if (device_ && !unreadable_.DeviceGone && inside_volume && count > 1 && !in_window &&
+  if (device_ && !unreadable_.DeviceGone && InsideVolume(offset, bytes) && count > 1 && !in_window &&
       device_->read(dest, bytes, offset) == static_cast<int64_t>(bytes))
     return count;
   for (uint64_t i = 0; i < count; ++i)
     if (ReadBytes(unit, dest + i * unit, offset + static_cast<int64_t>(i * unit)) == 0) return i;
   return count;
+}
+
+bool TBuffer::CopyUnits(uint64_t count, uint32_t unit, int64_t offset, uint64_t bytes, ByteSink& out) {
+  return device_ && !unreadable_.DeviceGone && bytes > 0 && bytes <= count * unit &&
+         InsideVolume(offset, count * unit) && out.copy_from(*device_, offset, bytes);
 }
 
 int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {

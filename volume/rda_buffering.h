@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/host.h"
+#include "volume/byte_sink.h"
 #include "volume/device.h"
 #include "volume/unreadable_ranges.h"
 
@@ -33,9 +34,16 @@ class TBuffer {
   // it gives them all, else unit by unit through ReadBytes, as reading each alone would. Gives the number of
   // units read before the first that could not be read at all.
   uint64_t ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_t offset);
+  // Stores the first bytes of the count units of unit bytes at offset in out as the system copies them from
+  // the device, when the units lie inside the volume: true when all were stored. False stores nothing (out
+  // cannot take such a copy, or a part of the device fails or ends): ReadUnits then reads them, as always.
+  bool CopyUnits(uint64_t count, uint32_t unit, int64_t offset, uint64_t bytes, ByteSink& out);
   // Empties the window as a new reader's is, at its full size, keeping the device and what sector 0 gave:
   // a reader kept for many files starts each as a reader opened for it alone.
   void Restart();
+  // Restarts only after a fill came back short or with sectors read as zeros. A window filled whole holds
+  // what the device does, so a reader kept for many files does not read the same sectors again.
+  void RestartIfFailed();
   // What the device really holds, whatever the boot sector claims: no volume data lies past it.
   int64_t DeviceBytes() const { return device_ ? device_->size() : 0; }
 
@@ -50,6 +58,7 @@ class TBuffer {
   std::vector<uint8_t> Buffer;
 
  private:
+  bool InsideVolume(int64_t offset, uint64_t bytes) const;
   int64_t ReadWindow(uint32_t count, uint8_t* dest, int64_t offset);
   int64_t RetrySectors(int64_t from, int64_t wanted);
   void NoteDeviceGone(int error);

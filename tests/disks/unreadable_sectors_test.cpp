@@ -1,23 +1,28 @@
 // Scans and undeletes of fixtures whose source fails to read chosen ranges, as a failing disk does.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/disks/bad_ranges.h"
 #include "tests/engine/engine_session.h"
 
 namespace vestrel::test {
 namespace {
 
-class UnreadableSectors : public ::testing::TestWithParam<BadRangeCase> {};
+// Each reader, with file data read and written, or copied by the system up to the first bad byte and the
+// rest of that piece read and written: the same files, zeros and report either way.
+class UnreadableSectors : public ::testing::TestWithParam<std::tuple<BadRangeCase, bool>> {};
 
 TEST_P(UnreadableSectors, ScanAndUndeleteGoOnAndTellWhatWasMissing) {
   SKIP_WITHOUT_LINUX_TOOLS();
-  const BadRangeCase& c = GetParam();
+  const auto& [c, kernel_copy] = GetParam();
   const std::string image = fixture_copy(c.image);
   const BadRanges bad = place_bad_ranges(c, image);
   ASSERT_FALSE(bad.DataName.empty());
 
   Session s({image});
-  s.state.OpenDevice = failing_opener({bad.Structure, bad.Data});
+  int kernel_copies = 0;
+  s.state.OpenDevice = failing_opener({bad.Structure, bad.Data}, kernel_copy ? &kernel_copies : nullptr);
   s.scan();
   // The scan met the failing structure, and only it: the file data is not read by a scan.
   ASSERT_EQ(s.state.Outcomes.Drives.size(), 1u);
@@ -57,10 +62,15 @@ TEST_P(UnreadableSectors, ScanAndUndeleteGoOnAndTellWhatWasMissing) {
   size_t not_in_full = 0;
   for (const FileResult& r : s.state.Outcomes.Files) not_in_full += r.Outcome != FileOutcome::WrittenInFull;
   EXPECT_EQ(ticked, not_in_full);
+  EXPECT_EQ(kernel_copies > 0, kernel_copy);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryReader, UnreadableSectors, ::testing::ValuesIn(bad_range_cases()),
-                         [](const ::testing::TestParamInfo<BadRangeCase>& info) { return std::string(info.param.image); });
+INSTANTIATE_TEST_SUITE_P(EveryReader, UnreadableSectors,
+                         ::testing::Combine(::testing::ValuesIn(bad_range_cases()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<BadRangeCase, bool>>& info) {
+                           return std::string(std::get<0>(info.param).image) +
+                                  (std::get<1>(info.param) ? "_copied" : "_read");
+                         });
 
 }  // namespace
 }  // namespace vestrel::test

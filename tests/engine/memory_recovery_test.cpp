@@ -64,18 +64,19 @@ TEST(MemoryRecovery, CancelEndsTheReadAndAMissingSourceIsAProblem) {
   const std::string path = fixture_copy("fat16");
   Session s({path});
   s.scan();
-  const FileInfo* big = s.find("many-clusters.txt");
-  ASSERT_NE(big, nullptr);
-  MemoryRecovery cancelled(s.state.ScannedDrives.at(0), *big, open_file_device);
+  // A live file splits its clusters: the copy takes them in two pieces.
+  const FileInfo* split = s.find("D fragmented.txt");
+  ASSERT_NE(split, nullptr);
+  MemoryRecovery cancelled(s.state.ScannedDrives.at(0), *split, open_file_device);
   cancelled.cancel();
   const RecoveredBytes stopped = cancelled.run();
   EXPECT_TRUE(stopped.Stopped);
-  EXPECT_LT(stopped.Data.size(), size_t(big->Size));
+  EXPECT_LT(stopped.Data.size(), size_t(split->Size));
   EXPECT_TRUE(stopped.Problem.empty());
 
   DriveInfo gone = s.state.ScannedDrives.at(0);
   gone.Source.Path += ".missing";
-  const RecoveredBytes unreadable = MemoryRecovery(gone, *big, open_file_device).run();
+  const RecoveredBytes unreadable = MemoryRecovery(gone, *split, open_file_device).run();
   EXPECT_TRUE(unreadable.Data.empty());
   EXPECT_FALSE(unreadable.Problem.empty());
 }

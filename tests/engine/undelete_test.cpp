@@ -114,11 +114,16 @@ TEST(UndeleteRun, NothingToUndeleteShowsTheMessageAndWritesNothing) {
 }
 
 TEST(UndeleteRun, StopDuringTheThirdOfFiveFiles) {
-  Session s({fixture_copy("fat16")});
+  Session s({fixture_copy("exfat-128k")});
   s.scan();
   s.state.TargetFolder = temp_dir();
-  const std::vector<FileInfo*> ticked = tick_files(s, 5);
-  ASSERT_EQ(ticked.size(), 5u);
+  // The third is larger than one piece of a copy, so that a stop can cut it.
+  std::vector<FileInfo*> ticked;
+  for (const char* name : {"notes.txt", "OLDNAME.TXT", "in turns one.txt", "B.txt", "D fragmented.txt"}) {
+    ticked.push_back(s.find(name));
+    ASSERT_NE(ticked.back(), nullptr) << name;
+    ticked.back()->Checked = 1;
+  }
   // The stop arrives as the third file's data is read, through a second press of the command.
   bool pressed = false;
   s.state.OpenDevice = watched_opener(s.state.OpenDevice, [&] {

@@ -136,11 +136,14 @@ TEST(ExfatRecover, StopChangedEntriesAndUncreatableTargets) {
   EXPECT_EQ(run.host.Log.back(), " Error: " + native_path(dir, "changed.txt.part") + ": 0 of " + std::to_string(changed.Size) +
                                      " bytes written. Its folder entries changed since the scan; scan the drive again");
 
+  // A live file splits the free clusters the copy takes: it takes them in two pieces.
+  FileInfo* split = run.find("D fragmented.txt");
+  ASSERT_NE(split, nullptr);
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
-  EXPECT_EQ(RecoverExfatFile(run.st, SingleFileHold(), *big, native_path(dir, "partial.txt")), 0);
+  EXPECT_EQ(RecoverExfatFile(run.st, SingleFileHold(), *split, native_path(dir, "partial.txt")), 0);
   // What was written keeps its partial name.
-  EXPECT_EQ(read_file(native_path(dir, "partial.txt.part")).size(), 4096u);  // one cluster
+  EXPECT_EQ(read_file(native_path(dir, "partial.txt.part")).size(), 8192u);  // the first piece
   EXPECT_FALSE(std::filesystem::exists(native_path(dir, "partial.txt")));
   EXPECT_EQ(run.host.Log.back(), " Process interrupted: " + native_path(dir, "partial.txt.part"));
 }

@@ -60,15 +60,16 @@ TEST(FatRecover, StopLeavesAPartialFile) {
   FatRun run;
   run.mount(fixture_copy("fat16"));
   ASSERT_EQ(ScanFatVolume(run.st), 1);
-  FileInfo* big = nullptr;
+  // A live file splits its clusters: the copy takes them in two pieces.
+  FileInfo* split = nullptr;
   for (FileInfo& f : run.st.Files)
-    if (f.Name == "many-clusters.txt") big = &f;
-  ASSERT_NE(big, nullptr);
+    if (f.Name == "D fragmented.txt") split = &f;
+  ASSERT_NE(split, nullptr);
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
-  EXPECT_EQ(RecoverFatFile(run.st, SingleFileHold(), *big, target), 0);  // not written in full
-  EXPECT_EQ(read_file(target + ".part").size(), 1024u);  // one cluster, under the partial name
+  EXPECT_EQ(RecoverFatFile(run.st, SingleFileHold(), *split, target), 0);  // not written in full
+  EXPECT_EQ(read_file(target + ".part").size(), 8192u);  // the first piece, under the partial name
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
 
@@ -172,16 +173,17 @@ TEST(FatRecover, WriteErrorEndsTheCopy) {
   FatRun run;
   run.mount(fixture_copy("fat16"));
   ASSERT_EQ(ScanFatVolume(run.st), 1);
-  const FileInfo* big = run.find("many-clusters.txt");
-  ASSERT_NE(big, nullptr);
-  FileInfo record = *big;
+  // A live file splits its clusters: the copy takes them in two pieces.
+  const FileInfo* split = run.find("D fragmented.txt");
+  ASSERT_NE(split, nullptr);
+  FileInfo record = *split;
   int64_t bytes_read = 0;
   run.st.OpenDevice = [&bytes_read](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
     auto device = open_file_device(source, access, error);
     if (!device) return nullptr;
     return std::make_unique<CountingDevice>(std::move(device), bytes_read);
   };
-  const std::string target = temp_dir() + "/many-clusters.txt";
+  const std::string target = temp_dir() + "/fragmented.txt";
   // The output file may not grow past 1000 bytes: the first cluster's write fails part way.
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit small{1000, RLIM_INFINITY}, none{RLIM_INFINITY, RLIM_INFINITY};
@@ -191,10 +193,10 @@ TEST(FatRecover, WriteErrorEndsTheCopy) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(read_file(target + ".part").size(), 1000u);
   EXPECT_EQ(run.host.Log.back(),
-            " Error: " + target + ".part: 1000 of 204800 bytes written. The file could not be written: File too large");
-  // The boot sector, a window of the FAT and the first cluster's window; not the 200 KiB file, nor the free
-  // clusters up to the end of the 8 MiB volume.
-  EXPECT_LT(bytes_read, 128 * 1024);
+            " Error: " + target + ".part: 1000 of 14336 bytes written. The file could not be written: File too large");
+  // The boot sector's window (32 KiB), a window of the FAT and the first piece (8 KiB); not the second piece
+  // (6 KiB), nor the free clusters up to the end of the 8 MiB volume.
+  EXPECT_LT(bytes_read, 48 * 1024);
 }
 #endif
 

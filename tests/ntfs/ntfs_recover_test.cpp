@@ -54,13 +54,14 @@ TEST(NtfsRecover, FilesComeBackAsIcatReadsThem) {
 TEST(NtfsRecover, StopLeavesAPartialFile) {
   NtfsRun run(fixture_copy("ntfs"));
   ASSERT_EQ(run.scan(), 1);
-  FileInfo* big = run.find("many-clusters.txt");
-  ASSERT_NE(big, nullptr);
+  // Its data runs are split by a live file's: the copy takes them in two pieces.
+  FileInfo* split = run.find("D fragmented.txt");
+  ASSERT_NE(split, nullptr);
   run.host.OnPump = [&] { run.st.StopRequested = true; };
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the pump's throttle
   const std::string target = temp_dir() + "/partial.txt";
-  EXPECT_EQ(RecoverNtfsFile(run.st, SingleFileHold(), *big, target), 0);  // not written in full
-  EXPECT_EQ(read_file(target + ".part").size(), 4096u);  // one cluster, under the partial name
+  EXPECT_EQ(RecoverNtfsFile(run.st, SingleFileHold(), *split, target), 0);  // not written in full
+  EXPECT_EQ(read_file(target + ".part").size(), 8192u);  // the first piece, under the partial name
   EXPECT_TRUE(run.host.logged(" Process interrupted: " + target + ".part"));
 }
 

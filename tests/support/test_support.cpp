@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cerrno>
@@ -66,11 +67,23 @@ int64_t FailingDevice::read(void* dest, size_t count, int64_t offset) {
   return error_ ? -1 : inner_->read(dest, count, offset);
 }
 
-DeviceOpener failing_opener(std::vector<ByteRange> bad) {
-  return [bad](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
+int64_t FailingDevice::copy_to(int out_fd, size_t count, int64_t offset) {
+  if (!KernelCopies || Gone) return -1;
+  int64_t good = static_cast<int64_t>(count);
+  for (const ByteRange& b : bad_)
+    if (offset < b.Offset + b.Length && b.Offset < offset + good) good = std::max<int64_t>(b.Offset - offset, 0);
+  const int64_t copied = good > 0 ? inner_->copy_to(out_fd, static_cast<size_t>(good), offset) : -1;
+  if (copied > 0) ++*KernelCopies;
+  return copied;
+}
+
+DeviceOpener failing_opener(std::vector<ByteRange> bad, int* kernel_copies) {
+  return [bad, kernel_copies](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
     auto inner = open_file_device(source, access, error);
     if (!inner) return nullptr;
-    return std::make_unique<FailingDevice>(std::move(inner), bad);
+    auto device = std::make_unique<FailingDevice>(std::move(inner), bad);
+    device->KernelCopies = kernel_copies;
+    return device;
   };
 }
 

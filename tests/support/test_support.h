@@ -62,16 +62,20 @@ class RecordingHost : public Host {
 void stop_once_progress_moves(RecordingHost& host, std::atomic<bool>& stop);
 
 // A device over an image file whose reads fail, as a failing disk's do, when they touch a bad range:
-// the whole transfer fails with EIO. Once Gone is set every read fails with ENODEV.
+// the whole transfer fails with EIO. Once Gone is set every read fails with ENODEV. When KernelCopies is
+// set, it copies into files as the system does, through the image's own device, stopping at the first bad
+// byte, and counts the copies that moved bytes there.
 class FailingDevice : public Device {
  public:
   FailingDevice(std::unique_ptr<Device> inner, std::vector<ByteRange> bad) : inner_(std::move(inner)), bad_(std::move(bad)) {}
   int64_t read(void* dest, size_t count, int64_t offset) override;
+  int64_t copy_to(int out_fd, size_t count, int64_t offset) override;
   int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
   int64_t size() const override { return inner_->size(); }
   int last_error() const override { return error_; }
   bool Gone = false;
   int Reads = 0;  // read calls, failed ones too
+  int* KernelCopies = nullptr;
 
  private:
   std::unique_ptr<Device> inner_;
@@ -79,8 +83,9 @@ class FailingDevice : public Device {
   int error_ = 0;
 };
 
-// Opens every source as an image file whose bad ranges (bytes of that source) fail to read.
-DeviceOpener failing_opener(std::vector<ByteRange> bad);
+// Opens every source as an image file whose bad ranges (bytes of that source) fail to read; with
+// kernel_copies, its devices copy as the system does and count their copies there.
+DeviceOpener failing_opener(std::vector<ByteRange> bad, int* kernel_copies = nullptr);
 
 // Opens each source through real, calling on_read before each read of it.
 DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read);

@@ -174,6 +174,32 @@ struct BadVolume : MemVolume {
   }
 };
 
+// A reader kept for the next file reads a window again only when its fill failed or came back short.
+TEST(TBuffer, RestartIfFailedKeepsOnlyAWindowFilledWhole) {
+  struct Case {
+    const char* what;
+    int64_t device;  // sectors the device holds (the volume claims 64)
+    int64_t first;   // the sector read before the restart
+    int64_t again;   // a readable sector read after it, in the first read's window when that was filled
+    bool reread;
+  };
+  for (const Case& c : {Case{"filled whole", 64, 8, 11, false}, Case{"unreadable sectors in it", 64, 4, 7, true},
+                        Case{"past the device end", 16, 20, 1, true}}) {
+    SCOPED_TRACE(c.what);
+    test::RecordingHost host;
+    BadVolume vol;
+    vol.bytes->resize(static_cast<size_t>(c.device) * 512);
+    TBuffer buf("c", {}, 4, host, vol.failing());
+    uint8_t out[4];
+    buf.ReadBytes(4, out, c.first * 512);
+    const int reads = vol.reads;
+    buf.RestartIfFailed();
+    ASSERT_EQ(buf.ReadBytes(4, out, c.again * 512), 4);
+    EXPECT_EQ(out[0], vol.at(c.again * 512));
+    EXPECT_EQ(vol.reads > reads, c.reread);
+  }
+}
+
 TEST(TBuffer, FailedFillIsRetriedSectorBySectorAndTheBadSectorsReadAsZeros) {
   test::RecordingHost host;
   BadVolume vol;

@@ -128,7 +128,10 @@ TEST(FatDeepScan, StopEndsTheReadOfFreeSpace) {
   FatRun run;
   run.mount(fixture_copy("fat32-formatted"));
   ASSERT_EQ(ScanFatVolume(run.st), 1);
-  run.host.OnPump = [&] { run.st.StopRequested = true; };
+  // Stopped at the first read after progress moved: a stop at the first pump would depend on how much
+  // the machine reads in 10 ms.
+  run.host.ProgressPosition = 0;
+  run.st.OpenDevice = watched_opener(run.st.OpenDevice, [&] { run.st.StopRequested = run.host.ProgressPosition > 0; });
   ASSERT_EQ(DeepScanFatVolume(run.st), 1);
   // Progress counts the free space read: one piece of it, not all.
   EXPECT_GT(run.host.ProgressPosition, 0);

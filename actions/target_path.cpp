@@ -200,7 +200,7 @@ std::string create_free_file(const std::string& folder, const std::string& name,
   created = false;
   return first_free_path(folder, name, [&](const fs::path& path) {
     std::string error;
-    created = out.create(partial_path(utf8_string(path)), error);
+    created = create_partial_file(utf8_string(path), out, error);
     return created || out.error_code() != EEXIST;
   });
 }

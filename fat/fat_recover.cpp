@@ -120,7 +120,7 @@ int RecoverFatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std
   std::string error;
   if (!create_recovery_target(job, record, out, target_path)) return 0;
   RecoveryResult result = CopyFatFile(job, hold, record, out);
-  stamp_complete_file(job, record, result, out);
+  finish_output_file(job, record, target_path, result, out);
   if (!out.close(error) && result.Problem.empty()) result.Problem = "The file could not be written: " + error;
   // A failed write may have stored part of its piece: the file holds what was written.
   if (!result.Problem.empty()) result.Written = out.stored();

@@ -256,7 +256,7 @@ int RecoverNtfsFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const st
   std::string error;
   if (!create_recovery_target(job, record, out, target_path)) return 0;
   RecoveryResult result = CopyNtfsData(job, hold, record, out, target_path);
-  stamp_complete_file(job, record, result, out);
+  finish_output_file(job, record, target_path, result, out);
   if (!out.close(error) && result.Problem.empty())
     result.Problem = "Cannot write file \"" + absolute_text(target_path) + "\". " + error;
   // A failed write may have stored part of its piece: the file holds what was written.

@@ -23,12 +23,38 @@ bool copy_complete(const VolumeJob& job, const RecoveryResult& result) {
 
 std::string partial_path(const std::string& target_path) { return target_path + ".part"; }
 
-void stamp_complete_file(const VolumeJob& job, const FileInfo& record, const RecoveryResult& result, OutputFile& out) {
-  if (!copy_complete(job, result)) return;
+bool create_partial_file(const std::string& target_path, OutputFile& out, std::string& error) {
+  const std::string partial = partial_path(target_path);
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(utf8_path(partial), ec);
+  if (status.type() == std::filesystem::file_type::not_found &&
+      out.create_unnamed(utf8_string(utf8_path(target_path).parent_path())))
+    return true;
+  // Anything else (the name taken, a look-up that failed, a system without unnamed files) is left to
+  // the plain creation, which finds it again with its reason.
+  return out.create(partial, error);
+}
+
+void finish_output_file(const VolumeJob& job, const FileInfo& record, const std::string& target_path,
+                        RecoveryResult& result, OutputFile& out) {
+  const bool complete = copy_complete(job, result);
   const DateTime when = modification_time(record);
-  if (when != 0.0 && std::isfinite(when) && std::fabs(when) < 1e7)
+  if (complete && when != 0.0 && std::isfinite(when) && std::fabs(when) < 1e7)
     // NTFS keeps UTC; FAT and exFAT keep the local time of the machine that wrote the entry.
     out.set_time(std::llround((when - kDays1899To1970) * 86400.0), record.FileSystem != "NTFS");
+  if (!out.unnamed()) return;
+  std::string error;
+  if (complete && out.link_as(target_path, error)) {
+    result.Named = true;
+    return;
+  }
+  const std::string partial = partial_path(target_path);
+  if (complete) result.Problem = "It is complete but keeps the name \"" + partial + "\": " + error;
+  if (!out.link_as(partial, error)) {
+    std::error_code ec;
+    const std::string full = utf8_string(std::filesystem::absolute(utf8_path(partial), ec).lexically_normal());
+    result.Problem += (result.Problem.empty() ? "" : ". ") + std::string("Cannot create file \"") + full + "\". " + error;
+  }
 }
 
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
@@ -37,11 +63,14 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   const int64_t unreadable = job.Unreadable.bytes();
   bool complete = copy_complete(job, result);
   std::string error;
-  if (complete && !rename_no_replace(partial_path(target_path), target_path, error)) {
+  if (complete && !result.Named && !rename_no_replace(partial_path(target_path), target_path, error)) {
     result.Problem = "It is complete but keeps the name \"" + partial_path(target_path) + "\": " + error;
     complete = false;
   }
-  const std::string written_path = complete ? target_path : partial_path(target_path);
+  // A file named in full whose close then failed goes back to its partial name.
+  const bool named_in_full =
+      !complete && result.Named && !rename_no_replace(target_path, partial_path(target_path), error);
+  const std::string written_path = complete || named_in_full ? target_path : partial_path(target_path);
   const FileOutcome outcome = complete                ? FileOutcome::WrittenInFull
                               : job.StopRequested     ? FileOutcome::Stopped
                               : result.Written > 0    ? FileOutcome::WrittenInPart
@@ -82,7 +111,7 @@ bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& 
   const bool final_taken = std::filesystem::exists(std::filesystem::symlink_status(utf8_path(target_path), ec));
   if (final_taken) error = std::generic_category().message(EEXIST);
   const std::string created = final_taken ? target_path : partial_path(target_path);
-  if (!final_taken && out.create(created, error)) return true;
+  if (!final_taken && create_partial_file(target_path, out, error)) return true;
   const std::string full = utf8_string(std::filesystem::absolute(utf8_path(created), ec).lexically_normal());
   out_text(job.host, job.text(kTextError) + "Cannot create file \"" + full + "\". " + error, MessageKind::Error);
   job.record_outcome(record, FileOutcome::NotWritten);

@@ -14,14 +14,22 @@ struct RecoveryResult {
   int64_t Written = 0;
   int64_t Size = 0;
   std::string Problem;
+  // The file took its final name before it was closed (see finish_output_file).
+  bool Named = false;
 };
 
 // The name a file carries while it is written: "PATH.part", renamed to PATH once complete.
 std::string partial_path(const std::string& target_path);
 
-// Gives the output file the record's modification time when the copy left it complete; called before
-// the file is closed.
-void stamp_complete_file(const VolumeJob& job, const FileInfo& record, const RecoveryResult& result, OutputFile& out);
+// Creates the output file for target_path while its partial name is free: without a name where the
+// system can (it appears only once complete, under its final name), else under the partial name.
+// false with the system's message in error when the partial name is taken or nothing can be created.
+bool create_partial_file(const std::string& target_path, OutputFile& out, std::string& error);
+
+// Ends the copy into out before it is closed: a complete file takes the record's modification time,
+// and a file without a name takes target_path when complete, else its partial name.
+void finish_output_file(const VolumeJob& job, const FileInfo& record, const std::string& target_path,
+                        RecoveryResult& result, OutputFile& out);
 
 // Logs " Undeleted successfully: PATH" only for a file written in full, after giving it its final name;
 // a stop logs the interruption,

@@ -31,6 +31,23 @@ bool OutputFile::create(const std::string& path, std::string& error) {
   return fd_ >= 0 || fail(errno, error);
 }
 
+bool OutputFile::create_unnamed(const std::string& folder) {
+  // An unnamed file is named through /proc; without it the file could never get its name.
+  static const bool can_name = ::access("/proc/self/fd", X_OK) == 0;
+  fd_ = can_name ? ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644) : -1;
+  error_code_ = fd_ >= 0 ? 0 : can_name ? errno : EOPNOTSUPP;
+  unnamed_ = fd_ >= 0;
+  return unnamed_;
+}
+
+bool OutputFile::link_as(const std::string& path, std::string& error) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (fd_ < 0 || ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    return fail(fd_ < 0 ? EBADF : errno, error);
+  unnamed_ = false;
+  return true;
+}
+
 bool OutputFile::write(const void* data, size_t count, std::string& error) {
   const char* p = static_cast<const char*>(data);
   while (count > 0) {
@@ -63,6 +80,8 @@ bool OutputFile::copy_from(Device& source, int64_t offset, size_t count) {
 bool OutputFile::close(std::string& error) {
   int fd = fd_;
   fd_ = -1;
+  if (unnamed_) stored_ = 0;
+  unnamed_ = false;
   return fd < 0 || ::close(fd) == 0 || fail(errno, error);
 }
 

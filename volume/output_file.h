@@ -24,17 +24,27 @@ class OutputFile : public ByteSink {
       stored_ = std::exchange(other.stored_, 0);
       target_failure_ = std::exchange(other.target_failure_, nullptr);
       error_code_ = std::exchange(other.error_code_, 0);
+      unnamed_ = std::exchange(other.unnamed_, false);
     }
     return *this;
   }
 
   // Creates path; false with the system's message in error when it exists or cannot be created.
   bool create(const std::string& path, std::string& error);
+  // Creates a file in folder that has no name yet, so that nothing shows there until link_as names it;
+  // false where the system cannot (error_code() says why), and then the caller creates a named file.
+  bool create_unnamed(const std::string& folder);
+  // Whether the file was created by create_unnamed and has no name yet. Closing it drops it.
+  bool unnamed() const { return unnamed_; }
+  // Gives an unnamed file the name path; false with the system's message when that name is taken or
+  // cannot be made.
+  bool link_as(const std::string& path, std::string& error);
   // The system's error number of the last failure, 0 while none failed.
   int error_code() const { return error_code_; }
   bool write(const void* data, size_t count, std::string& error) override;
   bool copy_from(Device& source, int64_t offset, size_t count) override;
-  // Flushes and closes; false with the system's message when the data could not be stored.
+  // Flushes and closes; false with the system's message when the data could not be stored. A file
+  // still unnamed goes, and stored() is then 0.
   bool close(std::string& error);
   // Sets the file's modification and access time to a clock reading given as seconds since 1970-01-01
   // 00:00, read as UTC or, when local_time, as the system's local time; false when it cannot.
@@ -52,6 +62,7 @@ class OutputFile : public ByteSink {
   int64_t stored_ = 0;
   int* target_failure_ = nullptr;
   int error_code_ = 0;
+  bool unnamed_ = false;
 };
 
 // Renames from to to unless something already has the name to: false with the reason in error.

@@ -55,6 +55,14 @@ bool OutputFile::create(const std::string& path, std::string& error) {
   return fd_ >= 0 || fail(errno, error);
 }
 
+// Windows has no file without a name: the caller creates a named one.
+bool OutputFile::create_unnamed(const std::string&) {
+  error_code_ = ENOSYS;
+  return false;
+}
+
+bool OutputFile::link_as(const std::string&, std::string& error) { return fail(ENOSYS, error); }
+
 bool OutputFile::write(const void* data, size_t count, std::string& error) {
   const int code = write_all(fd_, data, count, &stored_);
   return code == 0 || fail(code, error);

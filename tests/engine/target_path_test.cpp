@@ -121,7 +121,12 @@ TEST(TargetPath, TheChosenNameIsCreatedAsItsPartialFile) {
     ASSERT_EQ(create_free_file(dir, c.name, out, created), native_path(dir, c.chosen)) << c.name;
     EXPECT_TRUE(created) << c.name;
     std::string error;
-    ASSERT_TRUE(out.write("x", 1, error) && out.close(error)) << error;
+    ASSERT_TRUE(out.write("x", 1, error)) << error;
+    // A file made without a name shows only once it is named.
+    if (out.unnamed()) {
+      ASSERT_TRUE(out.link_as(native_path(dir, c.chosen + ".part"), error)) << error;
+    }
+    ASSERT_TRUE(out.close(error)) << error;
     EXPECT_EQ(read_file(native_path(dir, c.chosen + ".part")), (std::vector<uint8_t>{'x'})) << c.name;
   }
   EXPECT_EQ(read_file(dir + "/a.txt"), (std::vector<uint8_t>{1}));

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 namespace vestrel::cli {
 
@@ -28,11 +30,27 @@ size_t display_width(const std::string& s) {
   return width;
 }
 
-// One CSV field at p, quoted when it holds a comma, a quote or a line break: the end of what was written.
+// Whether a CSV field must be quoted: it holds a comma, a quote or a line break. Eight bytes are looked at
+// a time, as most fields need nothing.
+bool needs_quotes(const std::string& text) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  const auto has = [](uint64_t w, char c) {
+    const uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & (kOnes * 0x80);
+  };
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    if (has(w, ',') | has(w, '"') | has(w, '\r') | has(w, '\n')) return true;
+  }
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+// One CSV field at p, quoted when needs_quotes says so: the end of what was written.
 char* put_csv_field(char* p, const std::string& text) {
-  // A plain loop: find_first_of looks each byte up in the set with a library call.
-  if (std::none_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }))
-    return std::copy(text.begin(), text.end(), p);
+  if (!needs_quotes(text)) return std::copy(text.begin(), text.end(), p);
   *p++ = '"';
   for (char c : text) {
     if (c == '"') *p++ = '"';

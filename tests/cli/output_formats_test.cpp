@@ -13,6 +13,9 @@ namespace {
 
 const std::vector<Column> kColumns = {{"name"}, {"size", true}};
 
+// Bytes that differ from a comma, quote, CR or LF only in the top bit: such a field needs no quotes.
+const std::string kHighTwins = "\xAC\xA2\x8D\x8A\xAC\xA2\x8D\x8A\xAC\xA2\x8D\x8A";
+
 // Names as a disk may hold them: escapes, every ASCII control, UTF-8 and bytes that are not UTF-8.
 std::vector<std::vector<std::string>> tricky_rows() {
   std::string ascii;
@@ -21,6 +24,14 @@ std::vector<std::vector<std::string>> tricky_rows() {
       {"plain.txt", "12"},          {"C:\\a \"b\"\\", "-3"},       {"", ""},
       {ascii, "0"},                 {"Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5.jpg", "9223372036854775807"},
       {"bad \xFF\xFE end", "1"},    {"cut \xE6\x97", "2"},         {"a,b\r\nc", "7"}};
+  // Each character that needs quotes at every place of a field longer than the eight bytes looked at a time.
+  for (char c : {',', '"', '\r', '\n'})
+    for (size_t at = 0; at < 17; ++at) {
+      std::string field(17, 'x');
+      field[at] = c;
+      rows.push_back({field, "1"});
+    }
+  rows.push_back({kHighTwins, "1"});
   // Enough rows to be written in several pieces.
   for (int i = 0; i < 3000; ++i) rows.push_back({"file " + std::to_string(i) + ",\"x\"\t", std::to_string(i)});
   return rows;
@@ -53,6 +64,7 @@ TEST(OutputFormats, CsvReadsBackAsTheCells) {
   const auto rows = tricky_rows();
   const std::string text = write(OutputFormat::Csv, rows);
   EXPECT_EQ(text.substr(0, 31), "name,size\r\nplain.txt,12\r\n\"C:\\a ");
+  EXPECT_NE(text.find("\r\n" + kHighTwins + ",1\r\n"), std::string::npos);
   auto expected = rows;
   expected.insert(expected.begin(), {"name", "size"});
   EXPECT_EQ(test::parse_csv(text), expected);

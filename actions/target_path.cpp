@@ -1,5 +1,6 @@
 #include "actions/target_path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
@@ -94,38 +95,58 @@ std::string numbered_name(const std::string& safe, int n) {
   return (has_ext ? safe.substr(0, dot) : safe) + " (" + std::to_string(n) + ")" + (has_ext ? safe.substr(dot) : "");
 }
 
+// Whether names tells that nothing in the folder has leaf or its partial name, without a look-up.
+bool known_free(const FolderNames* names, const std::string& leaf) {
+  return names && names->Known &&
+         std::all_of(leaf.begin(), leaf.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }) &&
+         names->Given.count(upper_ascii(leaf)) == 0;
+}
+
 // folder + the first of name, "name (2).ext", "name (3).ext", ... that nothing has and whose partial
-// name claim takes (see free_file_path). claim is asked only for a name looked up as missing, whose
-// partial file then lies in folder; it returns false when the partial name is taken.
+// name claim takes (see free_file_path). claim(path, free) is asked only for a name looked up as missing,
+// whose partial file then lies in folder (free: known to be free too); it returns false when the
+// partial name is taken.
+// With names, the name given is kept there, with its partial name, when the folder was made by this run.
 template <typename Claim>
-std::string first_free_path(const std::string& folder, const std::string& name, const Claim& claim) {
+std::string first_free_path(const std::string& folder, const std::string& name, const Claim& claim,
+                            FolderNames* names = nullptr) {
   const std::string safe = safe_component(name);
   const auto numbered = [&](int n) { return numbered_name(safe, n); };
-  const auto taken = [&](const fs::path& path, bool& missing) {
-    return exists_no_follow(path, missing) || (missing && !claim(path));
+  // leaf: the path's last component.
+  const auto exists = [&](const fs::path& path, const std::string& leaf, bool& missing) {
+    missing = known_free(names, leaf);
+    return !missing && exists_no_follow(path, missing);
+  };
+  const auto taken = [&](const fs::path& path, const std::string& leaf, bool& missing) {
+    const bool free = known_free(names, leaf);
+    missing = free;
+    return (!free && exists_no_follow(path, missing)) || (missing && !claim(path, free));
   };
   fs::path path = utf8_path(folder) / utf8_path(safe);
   std::string last = safe;
   bool missing = false;
-  if (taken(path, missing)) {
+  if (taken(path, last, missing)) {
     const std::string key = utf8_string(path);
     int n = 2;
     // Numbers below the last one given are skipped only while that one is still there.
     bool gone = false;
     const auto known = last_numbers.find(key);
-    if (known != last_numbers.end() && exists_no_follow(utf8_path(folder) / utf8_path(numbered(known->second)), gone))
+    if (known != last_numbers.end() && exists(utf8_path(folder) / utf8_path(numbered(known->second)), numbered(known->second), gone))
       n = known->second + 1;
     for (;; ++n) {
       last = numbered(n);
       path = utf8_path(folder) / utf8_path(last);
-      if (!taken(path, missing)) break;
+      if (!taken(path, last, missing)) break;
     }
     if (last_numbers.size() >= kMaxNumberedNames) last_numbers.clear();
     last_numbers[key] = n;
   }
   // A name that is not there is one plain component below the folder.
-  if (missing) return utf8_string(path);
-  if (!below(resolved(folder), resolved(utf8_string(path)))) return {};
+  if (!missing && !below(resolved(folder), resolved(utf8_string(path)))) return {};
+  if (names && names->Made) {
+    names->Given.insert(upper_ascii(last));
+    names->Given.insert(upper_ascii(partial_path(last)));
+  }
   return utf8_string(path);
 }
 
@@ -190,19 +211,25 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
 }
 
 std::string free_file_path(const std::string& folder, const std::string& name) {
-  return first_free_path(folder, name, [](const fs::path& path) {
+  return first_free_path(folder, name, [](const fs::path& path, bool) {
     bool missing = false;
     return !exists_no_follow(utf8_path(partial_path(utf8_string(path))), missing);
   });
 }
 
-std::string create_free_file(const std::string& folder, const std::string& name, OutputFile& out, bool& created) {
+std::string create_free_file(const std::string& folder, const std::string& name, OutputFile& out, bool& created,
+                             FolderNames* names) {
   created = false;
-  return first_free_path(folder, name, [&](const fs::path& path) {
-    std::string error;
-    created = create_partial_file(utf8_string(path), out, error);
-    return created || out.error_code() != EEXIST;
-  });
+  const std::string path = first_free_path(
+      folder, name,
+      [&](const fs::path& p, bool free) {
+        std::string error;
+        created = create_partial_file(utf8_string(p), out, error, free);
+        return created || out.error_code() != EEXIST;
+      },
+      names);
+  if (names && names->Made && created && out.unnamed()) names->Known = true;
+  return path;
 }
 
 std::string resumed_file_path(const std::string& folder, const std::string& name, int64_t size,

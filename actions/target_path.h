@@ -32,11 +32,21 @@ std::string target_folder_for(const std::string& target, const FileInfo& record,
 // Empty when the result would not lie below folder.
 std::string free_file_path(const std::string& folder, const std::string& name);
 
+// What an undelete knows of a folder: when it made the folder, every name there is one it gave since,
+// and a name not among those is free without a look-up. That is relied on only once a file there was
+// created without a name (a local Linux file system, which folds no case), and only for ASCII names.
+struct FolderNames {
+  bool Made = false;   // this run made the folder
+  bool Known = false;  // and files there are created without a name
+  std::unordered_set<std::string> Given;  // upper-cased, each final and partial name given there
+};
+
 // The path free_file_path gives, creating its partial file in out on the way: the creation is what finds
 // a partial name taken. created is cleared when out holds no file: the path is then the one that
 // free_file_path would give, and creating its partial file failed for another reason (or was not tried
-// because the name could not be looked up).
-std::string create_free_file(const std::string& folder, const std::string& name, OutputFile& out, bool& created);
+// because the name could not be looked up). With names, the names given in the folder are kept there.
+std::string create_free_file(const std::string& folder, const std::string& name, OutputFile& out, bool& created,
+                             FolderNames* names = nullptr);
 
 // An undelete that resumes an earlier one: walks the names free_file_path gives in turn (name,
 // "name (2).ext", ...). The first that holds a regular file of size bytes not claimed yet by this run

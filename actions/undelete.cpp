@@ -67,20 +67,21 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, Volum
   std::string path;
   if (!folder.empty()) {
     std::error_code ec;
-    if (!ready && keep_folders && !fs::create_directories(utf8_path(folder), ec) && ec) {
+    const bool made = !ready && keep_folders && fs::create_directories(utf8_path(folder), ec);
+    if (!ready && keep_folders && !made && ec) {
       out_text(state.host, state.text(kTextError) + "Cannot create folder \"" + folder + "\". " + ec.message(),
              MessageKind::Error);
       state.record_outcome(record, FileOutcome::NotWritten);
       return 0;
     }
-    if (!ready) state.ReadyFolders.insert(folder);
+    if (!ready) state.ReadyFolders[folder].Made = made;
     bool present = false;
     if (state.SkipExisting) {
       path = resumed_file_path(folder, record.Name, record.Size, state.ResumedPaths, present);
     } else {
       // The partial file is created as its name is chosen; the reader writes into it.
       bool created = false;
-      path = create_free_file(folder, record.Name, state.CreatedFile, created);
+      path = create_free_file(folder, record.Name, state.CreatedFile, created, &state.ReadyFolders[folder]);
       if (created) state.CreatedTarget = path;
       // A folder removed since this run made it is made again.
       if (!created && ready && state.CreatedFile.error_code() == ENOENT) {

@@ -23,11 +23,11 @@ bool copy_complete(const VolumeJob& job, const RecoveryResult& result) {
 
 std::string partial_path(const std::string& target_path) { return target_path + ".part"; }
 
-bool create_partial_file(const std::string& target_path, OutputFile& out, std::string& error) {
+bool create_partial_file(const std::string& target_path, OutputFile& out, std::string& error, bool partial_free) {
   const std::string partial = partial_path(target_path);
   std::error_code ec;
-  const auto status = std::filesystem::symlink_status(utf8_path(partial), ec);
-  if (status.type() == std::filesystem::file_type::not_found &&
+  if ((partial_free ||
+       std::filesystem::symlink_status(utf8_path(partial), ec).type() == std::filesystem::file_type::not_found) &&
       out.create_unnamed(utf8_string(utf8_path(target_path).parent_path())))
     return true;
   // Anything else (the name taken, a look-up that failed, a system without unnamed files) is left to

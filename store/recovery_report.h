@@ -24,7 +24,8 @@ std::string partial_path(const std::string& target_path);
 // Creates the output file for target_path while its partial name is free: without a name where the
 // system can (it appears only once complete, under its final name), else under the partial name.
 // false with the system's message in error when the partial name is taken or nothing can be created.
-bool create_partial_file(const std::string& target_path, OutputFile& out, std::string& error);
+// partial_free: the caller knows that nothing has the partial name, which is then not looked up.
+bool create_partial_file(const std::string& target_path, OutputFile& out, std::string& error, bool partial_free = false);
 
 // Ends the copy into out before it is closed: a complete file takes the record's modification time,
 // and a file without a name takes target_path when complete, else its partial name.

@@ -147,6 +147,42 @@ TEST(TargetPath, TheChosenNameIsCreatedAsItsPartialFile) {
   EXPECT_FALSE(fs::exists(dir + "/nowhere"));
 }
 
+// In a folder the run made, the names it gave there are numbered as looked-up names are, and an ASCII
+// name it never gave is taken as free without a look-up once files there are created without a name.
+TEST(TargetPath, AFolderTheRunMadeIsLookedUpOnlyForNamesItGave) {
+  const std::string dir = temp_dir();
+  FolderNames names;
+  names.Made = true;
+  // Gives name as an undelete does, leaving the file complete or under its partial name.
+  const auto give = [&](const std::string& name, bool complete) {
+    OutputFile out;
+    bool created = false;
+    const std::string path = create_free_file(dir, name, out, created, &names);
+    EXPECT_TRUE(created) << name;
+    std::string error;
+    if (out.unnamed()) out.link_as(complete ? path : path + ".part", error);
+    out.close(error);
+    return path.substr(dir.size() + 1);
+  };
+  EXPECT_EQ(give("a.txt", true), "a.txt");
+  const bool known = names.Known;
+  // Put there behind the run's back.
+  write_file(dir + "/b.txt", {1});
+  write_file(dir + "/\xC3\xA9.txt", {1});
+  const struct {
+    std::string name;
+    bool complete;
+    std::string given;
+  } cases[] = {
+      {"a.txt", false, "a (2).txt"},
+      {"a.txt", true, "a (3).txt"},  // past a (2).txt.part
+      {"A.TXT", true, kWindows ? "A (4).TXT" : "A.TXT"},  // Windows folds case
+      {"\xC3\xA9.txt", true, "\xC3\xA9 (2).txt"},
+      {"b.txt", true, known ? "b.txt" : "b (2).txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(give(c.name, c.complete), c.given) << c.name;
+}
+
 // Many files of one name: each gets the next number, and once the numbered files are gone the
 // numbers start again at 2.
 TEST(TargetPath, ManyFilesOfOneNameAreNumberedInTurn) {

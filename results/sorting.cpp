@@ -203,7 +203,12 @@ std::vector<int32_t> name_ranks(const std::vector<FileInfo>& files) {
   std::vector<NameKey> keys = large_vector<NameKey>(count);
   const auto other = std::make_unique_for_overwrite<NameKey[]>(count);
   prefer_large_pages(other.get(), count * sizeof(NameKey));
-  for (size_t i = 0; i < count; ++i) keys.push_back(name_key(files[i].Name, i));
+  for (size_t i = 0; i < count; ++i) {
+    // The records are read in order, but each name only after its record: both are fetched ahead.
+    if (i + 16 < count) __builtin_prefetch(&files[i + 16]);
+    if (i + 4 < count) __builtin_prefetch(files[i + 4].Name.data());
+    keys.push_back(name_key(files[i].Name, i));
+  }
   std::vector<int32_t> rank(count);
   rank_names(keys.data(), other.get(), count, 0, 0, rank.data(), before);
   return rank;

@@ -154,7 +154,7 @@ void rank_sorted_run(NameKey* keys, size_t count, size_t place, int32_t* rank, B
 template <typename Before>
 void rank_names(NameKey* keys, NameKey* other, size_t count, int depth, size_t place, int32_t* rank, Before& before) {
   constexpr size_t kShort = 32;
-  if (count <= kShort) return rank_sorted_run(keys, count, place, rank, before);
+  if (count <= kShort || depth == 16) return rank_sorted_run(keys, count, place, rank, before);
   uint32_t start[257];
   uint64_t high_diff = 0, low_diff = 0;
   auto count_bytes = [&] {

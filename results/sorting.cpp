@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -119,19 +120,98 @@ int compare_upper(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-// The first sixteen upper-cased bytes of a text as one number, padded with zeros, and the text's length.
-// Prefixes that differ order their texts as compare_upper does. Of two texts with equal prefixes, one of
-// them sixteen bytes or shorter, that one begins the other; only longer texts need the whole texts.
-struct Prefix {
+// A name's first sixteen upper-cased bytes as two numbers, padded with zeros, its length and its record.
+// Prefixes that differ order their names as compare_upper does. Of two names with equal prefixes, one of
+// them sixteen bytes or shorter, that one begins the other; only longer names need the whole names.
+struct NameKey {
   uint64_t high, low;
   uint32_t size;
-  unsigned __int128 number() const { return static_cast<unsigned __int128>(high) << 64 | low; }
+  int32_t at;
 };
 
-Prefix prefix_of(std::string_view text) {
+NameKey name_key(std::string_view text, size_t at) {
   const size_t size = text.size();
   return {upper_chunk(text, 0, std::min<size_t>(size, 8)), size > 8 ? upper_chunk(text, 8, std::min<size_t>(size - 8, 8)) : 0,
-          static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX))};
+          static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)), static_cast<int32_t>(at)};
+}
+
+// Ranks a run of keys, their records' names in order from place on: sorts them and gives each the place
+// of the first one equal to it.
+template <typename Before>
+void rank_sorted_run(NameKey* keys, size_t count, size_t place, int32_t* rank, Before& before) {
+  std::sort(keys, keys + count, before);
+  size_t first_equal = place;
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0 && before(keys[k - 1], keys[k])) first_equal = place + k;
+    rank[keys[k].at] = static_cast<int32_t>(first_equal);
+  }
+}
+
+// Ranks a run of keys whose prefixes are equal before byte depth, their records' names taking the places
+// from place on. The keys are spread by the first byte that differs into other (as large as keys), and each
+// part is ranked the same way, from the next byte; keys in different parts have different names. Short
+// runs, and runs whose prefixes are all equal, are sorted.
+template <typename Before>
+void rank_names(NameKey* keys, NameKey* other, size_t count, int depth, size_t place, int32_t* rank, Before& before) {
+  constexpr size_t kShort = 32;
+  if (count <= kShort || depth == 16) return rank_sorted_run(keys, count, place, rank, before);
+  uint32_t start[257];
+  uint64_t high_diff = 0, low_diff = 0;
+  auto count_bytes = [&] {
+    std::fill(start, start + 257, 0);
+    const bool high = depth < 8;
+    const int shift = 56 - 8 * (depth % 8);
+    for (size_t k = 0; k < count; ++k) {
+      ++start[((high ? keys[k].high : keys[k].low) >> shift & 0xff) + 1];
+      high_diff |= keys[k].high ^ keys[0].high;
+      low_diff |= keys[k].low ^ keys[0].low;
+    }
+  };
+  count_bytes();
+  if (std::find(start, start + 257, count) != start + 257) {
+    // All keys hold the same byte there: on from the first byte that differs, if any.
+    const int differs = high_diff ? std::countl_zero(high_diff) / 8 : low_diff ? 8 + std::countl_zero(low_diff) / 8 : 16;
+    if (differs == 16) return rank_sorted_run(keys, count, place, rank, before);
+    depth = differs;
+    count_bytes();
+  }
+  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
+  uint32_t next[256];
+  std::copy(start, start + 256, next);
+  const bool high = depth < 8;
+  const int shift = 56 - 8 * (depth % 8);
+  for (size_t k = 0; k < count; ++k) other[next[(high ? keys[k].high : keys[k].low) >> shift & 0xff]++] = keys[k];
+  for (int b = 0; b < 256; ++b) {
+    const size_t first = start[b], size = start[b + 1] - first;
+    if (size == 1)
+      rank[other[first].at] = static_cast<int32_t>(place + first);
+    else if (size > 1)
+      rank_names(other + first, keys + first, size, depth + 1, place + first, rank, before);
+  }
+}
+
+// Each record's rank among the distinct names (a-z case ignored), by store position: the place the first
+// name equal to it takes in their order.
+std::vector<int32_t> name_ranks(const std::vector<FileInfo>& files) {
+  const size_t count = files.size();
+  auto before = [&files](const NameKey& a, const NameKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (std::min(a.size, b.size) <= 16) return a.size < b.size;
+    return compare_upper(files[static_cast<size_t>(a.at)].Name, files[static_cast<size_t>(b.at)].Name) < 0;
+  };
+  std::vector<NameKey> keys = large_vector<NameKey>(count);
+  const auto other = std::make_unique_for_overwrite<NameKey[]>(count);
+  prefer_large_pages(other.get(), count * sizeof(NameKey));
+  for (size_t i = 0; i < count; ++i) {
+    // The records are read in order, but each name only after its record: both are fetched ahead.
+    if (i + 16 < count) __builtin_prefetch(&files[i + 16]);
+    if (i + 4 < count) __builtin_prefetch(files[i + 4].Name.data());
+    keys.push_back(name_key(files[i].Name, i));
+  }
+  std::vector<int32_t> rank(count);
+  rank_names(keys.data(), other.get(), count, 0, 0, rank.data(), before);
+  return rank;
 }
 
 // Each record's place among the distinct paths, in their order: equal ranks for paths equal but for
@@ -158,31 +238,6 @@ std::vector<int32_t> path_ranks(const std::vector<FileInfo>& files) {
   return out;
 }
 
-// By name: the prefixes first, the whole names when those are equal, then tie_before(a, b) for records with
-// equal names. With ranks given, learns them on the way.
-template <typename Tie>
-void sort_by_name(std::vector<FileInfo>& files, Tie tie_before, NameRanks* names, std::vector<FileInfo>* spare) {
-  auto order = [&](int32_t a, int32_t b) { return compare_upper(files[static_cast<size_t>(a)].Name, files[static_cast<size_t>(b)].Name); };
-  auto sorted = sorted_keys<Prefix>(files.size(), [&](size_t i) { return prefix_of(files[i].Name); }, [&](const Keyed<Prefix>& a, const Keyed<Prefix>& b) {
-    const unsigned __int128 x = a.key.number(), y = b.key.number();
-    if (x != y) return x < y;
-    if (std::min(a.key.size, b.key.size) <= 16) return a.key.size != b.key.size ? a.key.size < b.key.size : tie_before(a.at, b.at);
-    const int c = order(a.at, b.at);
-    return c != 0 ? c < 0 : tie_before(a.at, b.at);
-  });
-  if (!names) return move_records(files, sorted, nullptr, spare);
-  // In sorted order, a name's rank is the place of the first name equal to it.
-  std::vector<int32_t> rank = large_vector<int32_t>(sorted.size());
-  for (size_t k = 0; k < sorted.size(); ++k) {
-    const Keyed<Prefix>* a = k > 0 ? &sorted[k - 1] : nullptr;
-    const Keyed<Prefix>& b = sorted[k];
-    const bool same = a && a->key.number() == b.key.number() && a->key.size == b.key.size && (b.key.size <= 16 || order(a->at, b.at) == 0);
-    rank.push_back(same ? rank.back() : static_cast<int32_t>(k));
-  }
-  move_records(files, sorted, nullptr, spare);
-  names->Rank = std::move(rank);
-}
-
 }  // namespace
 
 void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names, std::vector<FileInfo>* spare) {
@@ -195,9 +250,13 @@ void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names, std::ve
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
-    case kSortName:
-      if (names && names->Rank.size() == files.size()) return by([&](size_t i) { return names->Rank[i]; }, ascending);
-      return sort_by_name(files, [](int32_t, int32_t) { return false; }, names, spare);
+    case kSortName: {
+      // Ranks compare as the names do, so sorting them gives the order sorting the names gives.
+      std::vector<int32_t> learnt;
+      std::vector<int32_t>& rank = names ? names->Rank : learnt;
+      if (rank.size() != files.size()) rank = name_ranks(files);
+      return by([&](size_t i) { return rank[i]; }, ascending);
+    }
     case kSortPath: {
       const std::vector<int32_t> rank = path_ranks(files);
       return by([&](size_t i) { return rank[i]; }, ascending);
@@ -231,7 +290,10 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
-    case kSortName: return sort_by_name(files, tie_before, nullptr, nullptr);
+    case kSortName: {
+      const std::vector<int32_t> name_rank = name_ranks(files);
+      return by([&](size_t i) { return name_rank[i]; }, ascending);
+    }
     case kSortPath: return by([&](size_t i) { return path_rank[i]; }, ascending);
     case kSortStatus: return by([&](size_t i) { return files[i].Status; }, descending);
     case kSortSize: return by([&](size_t i) { return files[i].Size; }, descending);

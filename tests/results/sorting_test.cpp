@@ -238,6 +238,26 @@ TEST(Sorting, NameRanksLearntByOneSortGiveTheSameOrdersLater) {
   }
 }
 
+TEST(Sorting, ManyNamesSharingLongPrefixesEndWhereThePlainRecordQuicksortPutsThem) {
+  // Enough names that runs of them share their first bytes, all sixteen and more, and part at every byte
+  // up to the twentieth: by case, by a byte above 127 or zero, or by ending there.
+  std::mt19937 gen(23);
+  std::vector<FileInfo> store;
+  for (int i = 0; i < 6000; ++i) {
+    std::string name;
+    const size_t size = gen() % 21;
+    for (size_t k = 0; k < size; ++k) name += "aAbB\xe9\0"[gen() % (k < 14 ? 2 : 6)];
+    FileInfo f = rec(i, "", "C:\\", 0, 0, 0, 0);
+    f.Name = name;
+    f.EntryOffset = i;
+    store.push_back(f);
+  }
+  std::vector<FileInfo> plain = store, files = store;
+  plain_quick_sort(plain, 0, static_cast<int>(plain.size()) - 1, [](const FileInfo& a, const FileInfo& b) { return plain_before(kSortName, a, b); });
+  sort_store(files, kSortName);
+  EXPECT_EQ(origins(files), origins(plain));
+}
+
 TEST(Sorting, WithTiesEqualKeysFollowPathThenNameInEveryStartingOrder) {
   // Sizes 10 and 7 twice each; one name in two folders; names equal but for case in one folder.
   std::vector<FileInfo> store = {

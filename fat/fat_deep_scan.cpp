@@ -131,7 +131,8 @@ void FatDeepScan::ExamineCluster(uint32_t cluster, const uint8_t* data) {
     if (IsLongNameEntry(e)) {
       if (!in_run) run_start = i, units.clear();
       in_run = true;
-      units = LongNameUnits(e) + units;
+      const LongNamePart part = LongNameUnits(e);
+      units.insert(0, part.data(), part.size());
       continue;
     }
     EntryName name;

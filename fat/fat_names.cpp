@@ -49,9 +49,9 @@ std::string OemToUtf8(std::string_view bytes) {
   return to_ansi(units.data(), units.size());
 }
 
-std::u16string LongNameUnits(const uint8_t* e) {
-  std::u16string units;
-  for (int at : kLongNameUnitOffsets) units += static_cast<char16_t>(le16(e + at));
+LongNamePart LongNameUnits(const uint8_t* e) {
+  LongNamePart units;
+  for (size_t i = 0; i < units.size(); ++i) units[i] = static_cast<char16_t>(le16(e + kLongNameUnitOffsets[i]));
   return units;
 }
 

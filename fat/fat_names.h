@@ -1,5 +1,6 @@
 #pragma once
 // The parts of a FAT directory entry that become a record's name and dates.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ std::string OemToUtf8(std::string_view bytes);
 
 // The 13 UTF-16 code units of a long-name entry. A name is decoded only once whole: a surrogate pair
 // may straddle the entry's groups or two entries.
-std::u16string LongNameUnits(const uint8_t* e);
+using LongNamePart = std::array<char16_t, 13>;
+LongNamePart LongNameUnits(const uint8_t* e);
 
 // A name as an entry gives it: a long name is UTF-8 already, a short name is still OEM bytes whose
 // first byte may be the deletion mark.

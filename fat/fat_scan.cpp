@@ -64,6 +64,8 @@ class FatScan {
   std::vector<DirWalk> walks_;  // innermost last: the walk is depth first without recursion
   ScanFolders folders_;
   std::unordered_set<uint32_t> scanned_clusters_;
+  std::vector<LongNamePart> name_parts_;  // GatherLongName's, kept for the next name
+  std::u16string name_units_;
   size_t first_record_ = 0;  // this drive's first record in the store
   FileInfo drive_record_;     // the fields every record of this drive shares
   std::string count_prefix_;  // "Files: " before the running count
@@ -158,17 +160,18 @@ bool FatScan::SkipUnreadablePart(DirWalk& w) {
 }
 
 std::string FatScan::GatherLongName(DirWalk& w, uint8_t* e) {
-  std::u16string units = LongNameUnits(e);
-  units.reserve(20 * 13);  // the longest name
+  // The entries hold the name's last part first; the parts are put in order once all are read.
+  name_parts_.assign(1, LongNameUnits(e));
   uint8_t f[32];
   while (!w.root_used_up && !(!w.root_area && vol_.IsChainEnd(w.cur))) {
     const bool whole = ReadEntry(w, f);
     std::memcpy(e, f, 32);
     if (!whole || (!w.root_area && vol_.IsChainEnd(w.cur)) || !IsLongNameEntry(f)) break;
-    units.insert(0, LongNameUnits(f));
+    name_parts_.push_back(LongNameUnits(f));
   }
-  units.resize(std::min(units.size(), units.find(u'\0')));
-  return to_ansi(units.data(), units.size());
+  name_units_.clear();
+  for (auto part = name_parts_.rbegin(); part != name_parts_.rend(); ++part) name_units_.append(part->data(), part->size());
+  return to_ansi(name_units_.data(), std::min(name_units_.size(), name_units_.find(u'\0')));
 }
 
 // A deleted folder's first cluster may since have gone to another folder. It still holds the deleted

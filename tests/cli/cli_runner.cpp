@@ -42,9 +42,7 @@ CliResult run_cli(const std::vector<std::string>& args) {
 #ifdef _WIN32
   cmd += " <NUL >" + quote(dir + "\\out") + " 2>" + quote(dir + "\\err");
   // cmd /c drops the first and last quote of the line; the wide call keeps non-ASCII arguments whole.
-  // -1 says cmd.exe did not start, so the command never ran: wine's process start fails so now and then.
-  for (int tries = 0; tries < 3; ++tries)
-    if ((r.ExitCode = ::_wsystem(wide_text("\"" + cmd + "\"").c_str())) != -1) break;
+  r.ExitCode = ::_wsystem(wide_text("\"" + cmd + "\"").c_str());
 #else
   cmd += " </dev/null >" + quote(dir + "/out") + " 2>" + quote(dir + "/err");
   r.ExitCode = system_exit_code(std::system(cmd.c_str()));

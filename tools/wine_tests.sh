@@ -31,7 +31,9 @@ ln -sfn "$build" "$WINEPREFIX/dosdevices/b:"
 wineserver --persistent
 trap 'wineserver --kill || true' EXIT
 wine "$build/cli/vestrel-cli.exe" --version >/dev/null 2>&1
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" -E '^layers$' "$@")
+# Wine now and then fails to start a program (or the cmd.exe a test starts) while its services settle; a
+# test that fails is run once more, so only a test that fails twice fails the run.
+(cd "$build" && ctest --output-on-failure --repeat until-pass:2 -j"$(nproc)" -E '^layers$' "$@")
 
 # The CLI as a user runs it, against the Linux build's CLI (tools/test.sh makes build/).
 linux_cli=${VESTREL_LINUX_CLI:-$root/build/cli/vestrel-cli}

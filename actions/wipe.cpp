@@ -74,9 +74,9 @@ void run_wipe(ActionState& state) {
       // A file the volume still holds stays listed and ticked; the reader logged why.
       if (!wiped) continue;
       if (record.TypeIndex < state.Types.Rows.size()) --state.Types.Rows[record.TypeIndex].FileCount;
+      state.SortNames.drop();
       record.Checked = 0;
       record.Name.clear();
-      state.SortNames.drop();
       ++state.WipedCount;
     }
     state.host.set_progress_position(state.WorkTotal);

@@ -17,6 +17,7 @@
 #include "engine/busy_states.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
+#include "results/sorting.h"
 
 namespace vestrel {
 namespace {
@@ -30,9 +31,9 @@ void load_scan(MainWindow& w) {
   st.Filter = {};
   st.Visible.clear();
   w.model()->reload();
+  st.SortNames.drop();
   st.ScannedDrives = {bench::synthetic_drive()};
   st.Files = bench::scanned_store();
-  st.SortNames.drop();
   st.SortSpare = {};  // a first sort in a new window allocates its spare store
   reset_folder_tree(st);
   DriveInfo& drive = st.ScannedDrives[0];
@@ -45,6 +46,7 @@ void load_scan(MainWindow& w) {
 void end_scan(MainWindow& w) {
   AppState& st = w.state();
   enable_all(st);
+  learn_name_ranks_aside(st.Files, st.SortNames);
   assign_types(st);
   finish_folder_tree(st);
   w.show_scan_results();

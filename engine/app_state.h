@@ -27,6 +27,7 @@ struct AppState : ActionState {
   bool AdminMode = false;      // wipe and the raw dumps are offered
   ControlStates Controls;      // what the window enables and how it captions the commands
   bool PausePerDrive = false;  // a short pause before each drive, so a window can repaint
+  bool LearnNamesAside = false;  // a scan's end starts learning the names' ranks for a window's first sort by name
 };
 
 }  // namespace vestrel

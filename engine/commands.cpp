@@ -7,6 +7,7 @@
 #include "engine/scan_driver.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
+#include "results/sorting.h"
 
 namespace vestrel {
 
@@ -34,6 +35,7 @@ void start_scan(AppState& state) {
   if (!run_busy(state, BusyAction::Scan, disable_all, enable_all, [&] { scanned = scan_ticked_drives(state); }))
     return;
   if (scanned) {
+    if (state.LearnNamesAside) learn_name_ranks_aside(state.Files, state.SortNames);
     if (!state.Files.empty()) assign_types(state);
     finish_folder_tree(state);
   } else {

@@ -1,9 +1,13 @@
 #pragma once
 // The in-place quicksort of the store and the folder lists: middle pivot, whole records swapped.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+#include "base/two_lanes.h"
 
 namespace vestrel {
 
@@ -58,13 +62,32 @@ void swap_in_blocks(std::vector<T>& v, int& i, int& j, const T& pivot, Before& b
   }
 }
 
+// One partition pass over first to last (more than two records, pivot in the middle): exactly the swaps
+// of the plain pass (scan from the left while before the pivot, from the right while the pivot is before,
+// swap, step on), only faster. Leaves first to j and i to last to be sorted.
+template <typename T, typename Before>
+void partition_pass(std::vector<T>& v, int first, int last, Before& before, int& i, int& j) {
+  i = first;
+  j = last;
+  const T pivot = v[static_cast<size_t>((first + last) / 2)];
+  quick_sort_detail::swap_in_blocks(v, i, j, pivot, before);
+  while (i <= j) {
+    while (before(v[static_cast<size_t>(i)], pivot)) ++i;
+    while (before(pivot, v[static_cast<size_t>(j)])) --j;
+    if (i <= j) {
+      std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(j)]);
+      ++i;
+      --j;
+    }
+  }
+}
+
 }  // namespace quick_sort_detail
 
 // Sorts positions first to last (clamped to the vector) so that no record comes before one ahead of it.
 // Equal records end in no particular order, but always in the same one: each partition pass makes exactly
-// the swaps of the plain pass (scan from the left while before the pivot, from the right while the pivot
-// is before, swap, step on), only faster. The smaller part is sorted first by recursion and the larger one
-// in the loop, which keeps the recursion shallow whatever the data.
+// the swaps of the plain pass. The smaller part is sorted first by recursion and the larger one in the
+// loop, which keeps the recursion shallow whatever the data.
 template <typename T, typename Before>
 void quick_sort(std::vector<T>& v, int first, int last, Before before) {
   first = std::max(first, 0);
@@ -75,18 +98,8 @@ void quick_sort(std::vector<T>& v, int first, int last, Before before) {
       if (!before(v[static_cast<size_t>(first)], v[static_cast<size_t>(last)])) std::swap(v[static_cast<size_t>(first)], v[static_cast<size_t>(last)]);
       return;
     }
-    int i = first, j = last;
-    const T pivot = v[static_cast<size_t>((first + last) / 2)];
-    quick_sort_detail::swap_in_blocks(v, i, j, pivot, before);
-    while (i <= j) {
-      while (before(v[static_cast<size_t>(i)], pivot)) ++i;
-      while (before(pivot, v[static_cast<size_t>(j)])) --j;
-      if (i <= j) {
-        std::swap(v[static_cast<size_t>(i)], v[static_cast<size_t>(j)]);
-        ++i;
-        --j;
-      }
-    }
+    int i = 0, j = 0;
+    quick_sort_detail::partition_pass(v, first, last, before, i, j);
     if (j - first < last - i) {
       quick_sort(v, first, j, before);
       first = i;
@@ -95,6 +108,58 @@ void quick_sort(std::vector<T>& v, int first, int last, Before before) {
       last = j;
     }
   }
+}
+
+// As quick_sort, on two threads. Parts of more than a sixteenth of the whole are partitioned and shared
+// out, the largest first, and each smaller part is sorted by the thread that takes it. Every part gets the
+// passes quick_sort gives it, so the order is the same. before is called from both threads.
+template <typename T, typename Before>
+void quick_sort_in_two(std::vector<T>& v, int first, int last, Before before) {
+  first = std::max(first, 0);
+  last = std::min(last, static_cast<int>(v.size()) - 1);
+  if (last - first < static_cast<int>(kWorthASecondThread)) return quick_sort(v, first, last, before);
+  const int shared_from = (last - first + 1) / 16;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::pair<int, int>> parts{{first, last}};
+  int taken = 0;        // parts being worked on
+  bool failed = false;  // a thread gave up: the other stops too
+  auto work = [&] {
+    std::unique_lock hold(lock);
+    for (;;) {
+      changed.wait(hold, [&] { return !parts.empty() || taken == 0 || failed; });
+      if (parts.empty() || failed) return;
+      const auto largest = std::max_element(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+        return a.second - a.first < b.second - b.first;
+      });
+      const auto [from, to] = *largest;
+      parts.erase(largest);
+      ++taken;
+      hold.unlock();
+      try {
+        int i = from, j = to;
+        const bool split = to - from >= shared_from;
+        if (split)
+          quick_sort_detail::partition_pass(v, from, to, before, i, j);
+        else
+          quick_sort(v, from, to, before);
+        hold.lock();
+        if (split) {
+          if (from < j) parts.emplace_back(from, j);
+          if (i < to) parts.emplace_back(i, to);
+        }
+      } catch (...) {
+        if (!hold.owns_lock()) hold.lock();
+        failed = true;
+        --taken;
+        changed.notify_all();
+        throw;
+      }
+      --taken;
+      changed.notify_all();
+    }
+  };
+  run_both(work, work);
 }
 
 }  // namespace vestrel

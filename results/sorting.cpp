@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "results/results_state.h"
 #include "results/folder_tree.h"
 #include "results/quick_sort.h"
+#include "base/two_lanes.h"
 #include "volume/large_pages.h"
 
 namespace vestrel {
@@ -42,34 +44,59 @@ template <typename Key, typename MakeKey, typename Before>
 std::vector<Keyed<Key>> sorted_keys(size_t count, MakeKey make_key, Before before) {
   std::vector<Keyed<Key>> keyed = large_vector<Keyed<Key>>(count);
   for (size_t i = 0; i < count; ++i) keyed.push_back({make_key(i), static_cast<int32_t>(i)});
-  quick_sort(keyed, 0, static_cast<int>(count) - 1, before);
+  quick_sort_in_two(keyed, 0, static_cast<int>(count) - 1, before);
   return keyed;
 }
 
-// Puts the records in the order of the sorted entries, each moved once into the spare store, or a new one,
-// which then becomes the store (the known name ranks move with them). The records are read in that order,
-// which is no order in memory, so each one is fetched a few entries ahead of its turn.
+// Runs work(from, to) over the halves of 0 to count, one on another thread, or over all of it when short.
+template <typename Work>
+void in_halves(size_t count, Work work) {
+  if (count < kWorthASecondThread) return work(size_t{0}, count);
+  run_both([&] { work(size_t{0}, count / 2); }, [&] { work(count / 2, count); });
+}
+
+// The store the records move into: the spare one, or a new one. It is readied on a second lane while the
+// keys are sorted, as a first sort faults in a whole store's memory. The spare keeps the records moved out
+// of the last store; when they are as many, the records move into them as they stand.
+struct MoveRoom {
+  MoveRoom(std::vector<FileInfo>* spare, size_t count)
+      : moved(spare ? *spare : fresh), ready([this, count] {
+          if (moved.size() == count) return;
+          moved.clear();
+          if (moved.capacity() < count) moved.reserve(count);
+          moved.resize(count);
+        }) {}
+  std::vector<FileInfo> fresh;
+  std::vector<FileInfo>& moved;
+  SecondLane ready;
+};
+
+// Puts the records in the order of the sorted entries, each moved once into the room, which then becomes
+// the store (the known name ranks move with them). The records are read in no order in memory, so each
+// one is fetched a few entries ahead of its turn.
 template <typename Key>
-void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names, std::vector<FileInfo>* spare) {
+void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names, MoveRoom& room) {
   constexpr size_t kAhead = 16;
   const size_t count = sorted.size();
-  std::vector<FileInfo> fresh;
-  std::vector<FileInfo>& moved = spare ? *spare : fresh;
-  moved.clear();
-  if (moved.capacity() < count) moved = large_vector<FileInfo>(count);
-  for (size_t k = 0; k < count; ++k) {
-    if (k + kAhead < count) {
-      // A record spans two or three cache lines.
-      const char* ahead = reinterpret_cast<const char*>(&files[static_cast<size_t>(sorted[k + kAhead].at)]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + sizeof(FileInfo) - 1);
+  room.ready.wait();
+  std::vector<FileInfo>& moved = room.moved;
+  in_halves(count, [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      if (k + kAhead < to) {
+        // A record spans two or three cache lines.
+        const char* ahead = reinterpret_cast<const char*>(&files[static_cast<size_t>(sorted[k + kAhead].at)]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + sizeof(FileInfo) - 1);
+      }
+      moved[k] = std::move(files[static_cast<size_t>(sorted[k].at)]);
     }
-    moved.push_back(std::move(files[static_cast<size_t>(sorted[k].at)]));
-  }
+  });
   files.swap(moved);
   if (names && names->Rank.size() == count) {
-    std::vector<int32_t> ranks = large_vector<int32_t>(count);
-    for (const Keyed<Key>& k : sorted) ranks.push_back(names->Rank[static_cast<size_t>(k.at)]);
+    std::vector<int32_t> ranks(count);
+    in_halves(count, [&](size_t from, size_t to) {
+      for (size_t k = from; k < to; ++k) ranks[k] = names->Rank[static_cast<size_t>(sorted[k].at)];
+    });
     names->Rank.swap(ranks);
   } else if (names) {
     names->drop();
@@ -78,9 +105,9 @@ void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted,
 }
 
 template <typename Key, typename MakeKey, typename Before>
-void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before, NameRanks* names, std::vector<FileInfo>* spare) {
+void sort_keyed(std::vector<FileInfo>& files, MakeKey make_key, Before before, NameRanks* names, MoveRoom& room) {
   std::vector<Keyed<Key>> keyed = sorted_keys<Key>(files.size(), make_key, before);
-  move_records(files, keyed, names, spare);
+  move_records(files, keyed, names, room);
 }
 
 // a-z upper-cased in each byte of a word, every other byte kept.
@@ -150,49 +177,83 @@ void rank_sorted_run(NameKey* keys, size_t count, size_t place, int32_t* rank, B
 // Ranks a run of keys whose prefixes are equal before byte depth, their records' names taking the places
 // from place on. The keys are spread by the first byte that differs into other (as large as keys), and each
 // part is ranked the same way, from the next byte; keys in different parts have different names. Short
-// runs, and runs whose prefixes are all equal, are sorted.
+// runs, and runs whose prefixes are all equal, are sorted. In two, the parts are ranked by two threads.
 template <typename Before>
-void rank_names(NameKey* keys, NameKey* other, size_t count, int depth, size_t place, int32_t* rank, Before& before) {
+void rank_names(NameKey* keys, NameKey* other, size_t count, int depth, size_t place, int32_t* rank, Before& before,
+                bool in_two = false) {
   constexpr size_t kShort = 32;
   if (count <= kShort || depth == 16) return rank_sorted_run(keys, count, place, rank, before);
-  uint32_t start[257];
-  uint64_t high_diff = 0, low_diff = 0;
+  // Counting and spreading go over two halves, by two threads in two: each half's keys of a byte take their
+  // places after the first half's, as one pass over all keys would place them.
+  const bool lanes = in_two && count >= kWorthASecondThread;
+  const size_t half[3] = {0, lanes ? count / 2 : count, count};
+  auto by_halves = [&](auto work) {
+    if (lanes)
+      run_both([&] { work(0); }, [&] { work(1); });
+    else
+      work(0);
+  };
+  auto byte_of = [&depth](const NameKey& key) { return (depth < 8 ? key.high : key.low) >> (56 - 8 * (depth % 8)) & 0xff; };
+  uint32_t counts[2][256];
+  uint64_t high_diff[2] = {}, low_diff[2] = {};
   auto count_bytes = [&] {
-    std::fill(start, start + 257, 0);
-    const bool high = depth < 8;
-    const int shift = 56 - 8 * (depth % 8);
-    for (size_t k = 0; k < count; ++k) {
-      ++start[((high ? keys[k].high : keys[k].low) >> shift & 0xff) + 1];
-      high_diff |= keys[k].high ^ keys[0].high;
-      low_diff |= keys[k].low ^ keys[0].low;
-    }
+    by_halves([&](int h) {
+      std::fill(counts[h], counts[h] + 256, 0);
+      for (size_t k = half[h]; k < half[h + 1]; ++k) {
+        ++counts[h][byte_of(keys[k])];
+        high_diff[h] |= keys[k].high ^ keys[0].high;
+        low_diff[h] |= keys[k].low ^ keys[0].low;
+      }
+    });
+    if (!lanes) std::fill(counts[1], counts[1] + 256, 0);
   };
   count_bytes();
-  if (std::find(start, start + 257, count) != start + 257) {
+  auto all_alike = [&] {
+    for (int b = 0; b < 256; ++b)
+      if (counts[0][b] + counts[1][b] == count) return true;
+    return false;
+  };
+  if (all_alike()) {
     // All keys hold the same byte there: on from the first byte that differs, if any.
-    const int differs = high_diff ? std::countl_zero(high_diff) / 8 : low_diff ? 8 + std::countl_zero(low_diff) / 8 : 16;
+    const uint64_t highs = high_diff[0] | high_diff[1], lows = low_diff[0] | low_diff[1];
+    const int differs = highs ? std::countl_zero(highs) / 8 : lows ? 8 + std::countl_zero(lows) / 8 : 16;
     if (differs == 16) return rank_sorted_run(keys, count, place, rank, before);
     depth = differs;
     count_bytes();
   }
-  for (int b = 0; b < 256; ++b) start[b + 1] += start[b];
-  uint32_t next[256];
-  std::copy(start, start + 256, next);
-  const bool high = depth < 8;
-  const int shift = 56 - 8 * (depth % 8);
-  for (size_t k = 0; k < count; ++k) other[next[(high ? keys[k].high : keys[k].low) >> shift & 0xff]++] = keys[k];
+  uint32_t start[257];
+  uint32_t next[2][256];
+  start[0] = 0;
   for (int b = 0; b < 256; ++b) {
-    const size_t first = start[b], size = start[b + 1] - first;
-    if (size == 1)
-      rank[other[first].at] = static_cast<int32_t>(place + first);
-    else if (size > 1)
-      rank_names(other + first, keys + first, size, depth + 1, place + first, rank, before);
+    next[0][b] = start[b];
+    next[1][b] = start[b] + counts[0][b];
+    start[b + 1] = next[1][b] + counts[1][b];
   }
+  by_halves([&](int h) {
+    for (size_t k = half[h]; k < half[h + 1]; ++k) other[next[h][byte_of(keys[k])]++] = keys[k];
+  });
+  auto rank_parts = [&](int from, int to, int lanes_for = -1) {
+    for (int b = from; b < to; ++b) {
+      const size_t first = start[b], size = start[b + 1] - first;
+      if (size == 1)
+        rank[other[first].at] = static_cast<int32_t>(place + first);
+      else if (size > 1)
+        rank_names(other + first, keys + first, size, depth + 1, place + first, rank, before, b == lanes_for);
+    }
+  };
+  if (!lanes) return rank_parts(0, 256);
+  // A part holding most keys is ranked in two itself; otherwise each thread takes about half the keys.
+  int largest = 0;
+  for (int b = 1; b < 256; ++b)
+    if (start[b + 1] - start[b] > start[largest + 1] - start[largest]) largest = b;
+  if (start[largest + 1] - start[largest] > count / 2) return rank_parts(0, 256, largest);
+  const int middle = static_cast<int>(std::upper_bound(start, start + 256, count / 2) - start);
+  run_both([&] { rank_parts(0, middle); }, [&] { rank_parts(middle, 256); });
 }
 
 // Each record's rank among the distinct names (a-z case ignored), by store position: the place the first
 // name equal to it takes in their order.
-std::vector<int32_t> name_ranks(const std::vector<FileInfo>& files) {
+std::vector<int32_t> name_ranks(const std::vector<FileInfo>& files, bool in_two) {
   const size_t count = files.size();
   auto before = [&files](const NameKey& a, const NameKey& b) {
     if (a.high != b.high) return a.high < b.high;
@@ -200,17 +261,22 @@ std::vector<int32_t> name_ranks(const std::vector<FileInfo>& files) {
     if (std::min(a.size, b.size) <= 16) return a.size < b.size;
     return compare_upper(files[static_cast<size_t>(a.at)].Name, files[static_cast<size_t>(b.at)].Name) < 0;
   };
-  std::vector<NameKey> keys = large_vector<NameKey>(count);
+  const auto keys = std::make_unique_for_overwrite<NameKey[]>(count);
   const auto other = std::make_unique_for_overwrite<NameKey[]>(count);
-  prefer_large_pages(other.get(), count * sizeof(NameKey));
-  for (size_t i = 0; i < count; ++i) {
-    // The records are read in order, but each name only after its record: both are fetched ahead.
-    if (i + 16 < count) __builtin_prefetch(&files[i + 16]);
-    if (i + 4 < count) __builtin_prefetch(files[i + 4].Name.data());
-    keys.push_back(name_key(files[i].Name, i));
-  }
+  auto make_keys = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      // The records are read in order, but each name only after its record: both are fetched ahead.
+      if (i + 16 < to) __builtin_prefetch(&files[i + 16]);
+      if (i + 4 < to) __builtin_prefetch(files[i + 4].Name.data());
+      keys[i] = name_key(files[i].Name, i);
+    }
+  };
+  if (in_two)
+    in_halves(count, make_keys);
+  else
+    make_keys(0, count);
   std::vector<int32_t> rank(count);
-  rank_names(keys.data(), other.get(), count, 0, 0, rank.data(), before);
+  rank_names(keys.get(), other.get(), count, 0, 0, rank.data(), before, in_two);
   return rank;
 }
 
@@ -240,11 +306,42 @@ std::vector<int32_t> path_ranks(const std::vector<FileInfo>& files) {
 
 }  // namespace
 
+void NameRanks::settle() {
+  if (!Learning) return;
+  try {
+    Learning->wait();
+  } catch (...) {
+    Learning.reset();
+    Rank = {};
+    throw;
+  }
+  Learning.reset();
+}
+
+void NameRanks::drop() {
+  try {
+    settle();
+  } catch (const std::exception&) {
+    // What failed to be learnt is dropped anyway.
+  }
+  Rank = {};
+}
+
+void learn_name_ranks_aside(const std::vector<FileInfo>& files, NameRanks& names) {
+  names.drop();
+  if (files.size() < kWorthASecondThread) return;
+  // One thread: the window goes on with the other.
+  names.Learning.emplace([&files, &names] { names.Rank = name_ranks(files, false); });
+}
+
 void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names, std::vector<FileInfo>* spare) {
+  if (key < kSortNone || key > kSortModified) return;
+  if (names) names->settle();
+  MoveRoom room(spare, files.size());
   // key_of(i): the key of record i.
-  auto by = [&files, names, spare](auto key_of, auto key_before) {
+  auto by = [&files, names, &room](auto key_of, auto key_before) {
     using Key = decltype(key_of(0));
-    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); }, names, spare);
+    sort_keyed<Key>(files, key_of, [key_before](const Keyed<Key>& a, const Keyed<Key>& b) { return key_before(a.key, b.key); }, names, room);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
@@ -254,7 +351,7 @@ void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names, std::ve
       // Ranks compare as the names do, so sorting them gives the order sorting the names gives.
       std::vector<int32_t> learnt;
       std::vector<int32_t>& rank = names ? names->Rank : learnt;
-      if (rank.size() != files.size()) rank = name_ranks(files);
+      if (rank.size() != files.size()) rank = name_ranks(files, true);
       return by([&](size_t i) { return rank[i]; }, ascending);
     }
     case kSortPath: {
@@ -265,12 +362,12 @@ void sort_store(std::vector<FileInfo>& files, int key, NameRanks* names, std::ve
     case kSortSize: return by([&](size_t i) { return files[i].Size; }, descending);
     case kSortCreated: return by([&](size_t i) { return files[i].Created; }, descending);
     case kSortModified: return by([&](size_t i) { return files[i].Modified; }, descending);
-    default: return;
   }
 }
 
 void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
   if (key < kSortNone || key > kSortModified) return;
+  MoveRoom room(nullptr, files.size());
   const std::vector<int32_t> path_rank = path_ranks(files);
   auto tie_before = [&](int32_t ia, int32_t ib) {
     const auto i = static_cast<size_t>(ia), j = static_cast<size_t>(ib);
@@ -284,14 +381,14 @@ void sort_store_with_ties(std::vector<FileInfo>& files, int key) {
     sort_keyed<Key>(files, key_of, [&](const Keyed<Key>& a, const Keyed<Key>& b) {
       if (a.key != b.key) return key_before(a.key, b.key);
       return tie_before(a.at, b.at);
-    }, nullptr, nullptr);
+    }, nullptr, room);
   };
   auto ascending = [](auto a, auto b) { return a < b; };
   auto descending = [](auto a, auto b) { return a > b; };
   switch (key) {
     case kSortNone: return by([&](size_t i) { return files[i].RecordNo; }, ascending);
     case kSortName: {
-      const std::vector<int32_t> name_rank = name_ranks(files);
+      const std::vector<int32_t> name_rank = name_ranks(files, true);
       return by([&](size_t i) { return name_rank[i]; }, ascending);
     }
     case kSortPath: return by([&](size_t i) { return path_rank[i]; }, ascending);

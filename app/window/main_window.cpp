@@ -131,6 +131,7 @@ MainWindow::MainWindow(std::vector<std::string> images, bool list_system_devices
   state_->ImagePaths = std::move(images);
   state_->ListSystemDevices = list_system_devices;
   state_->PausePerDrive = true;
+  state_->LearnNamesAside = true;
   model_ = new ResultsModel(*state_, this);
   AdvListView->setModel(model_);
   connect(AdvListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::AdvListViewSelectItem);

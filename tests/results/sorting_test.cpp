@@ -66,6 +66,28 @@ TEST(QuickSort, EndsAsThePlainQuicksortWithEqualKeysInEveryShape) {
   }
 }
 
+TEST(QuickSort, OnTwoThreadsEndsAsThePlainQuicksort) {
+  // Enough entries for the parts to be shared out between the threads.
+  std::mt19937 gen(29);
+  const int n = 150000;
+  const std::function<int(int)> shapes[] = {
+      [&](int) { return static_cast<int>(gen() % 5); },
+      [&](int) { return static_cast<int>(gen()); },
+      [](int) { return 1; },
+      [](int i) { return i / 1000; },
+      [](int i) { return n - i; },
+  };
+  for (const auto& shape : shapes) {
+    std::vector<std::pair<int, int>> fast;
+    for (int i = 0; i < n; ++i) fast.emplace_back(shape(i), i);
+    std::vector<std::pair<int, int>> plain = fast;
+    auto before = [](const std::pair<int, int>& a, const std::pair<int, int>& b) { return a.first < b.first; };
+    plain_quick_sort(plain, 0, n - 1, before);
+    quick_sort_in_two(fast, 0, n - 1, before);
+    ASSERT_EQ(fast, plain);
+  }
+}
+
 std::vector<int32_t> numbers(const std::vector<FileInfo>& files) {
   std::vector<int32_t> out;
   for (const FileInfo& f : files) out.push_back(f.RecordNo);
@@ -273,6 +295,39 @@ TEST(Sorting, WithTiesEqualKeysFollowPathThenNameInEveryStartingOrder) {
     // "C:\A\" and "C:\a\" tie as well: the record number decides.
     EXPECT_EQ(numbers(files), (std::vector<int32_t>{4, 2, 0, 1, 3}));
   }
+}
+
+TEST(Sorting, LargeStoresSortedOnTwoThreadsEndWhereThePlainRecordQuicksortPutsThem) {
+  // Enough records for the work to be split between threads: names that tie, differ in case only and share
+  // long prefixes, few distinct sizes. Sorted by name with the ranks learnt aside, by size, then by name
+  // again, the records moving into the spare store the sorts before left.
+  std::mt19937 gen(31);
+  std::vector<FileInfo> store;
+  std::vector<std::string> upper;
+  for (int i = 0; i < 100000; ++i) {
+    const char* stem = gen() % 2 ? "IMG_" : gen() % 2 ? "img_" : "a very long name shared by many of them ";
+    FileInfo f = rec(i, "", "C:\\", 0, static_cast<int64_t>(gen() % 8), 0, 0);
+    f.Name = stem + std::to_string(gen() % 30000) + ".jpg";
+    f.EntryOffset = i;
+    upper.push_back(upper_ascii(f.Name));
+    store.push_back(f);
+  }
+  auto name_before = [&](const FileInfo& a, const FileInfo& b) { return upper[size_t(a.EntryOffset)] < upper[size_t(b.EntryOffset)]; };
+  auto size_before = [](const FileInfo& a, const FileInfo& b) { return a.Size > b.Size; };
+  std::vector<FileInfo> plain = store, files = store, spare;
+  NameRanks ranks;
+  const int last = static_cast<int>(store.size()) - 1;
+  learn_name_ranks_aside(files, ranks);
+  plain_quick_sort(plain, 0, last, name_before);
+  sort_store(files, kSortName, &ranks, &spare);
+  ASSERT_EQ(origins(files), origins(plain));
+  plain_quick_sort(plain, 0, last, size_before);
+  sort_store(files, kSortSize, &ranks, &spare);
+  ASSERT_EQ(origins(files), origins(plain));
+  plain_quick_sort(plain, 0, last, name_before);
+  sort_store(files, kSortName, &ranks, &spare);
+  ASSERT_EQ(origins(files), origins(plain));
+  for (size_t i = 0; i < files.size(); ++i) ASSERT_EQ(upper_ascii(files[i].Name), upper[size_t(files[i].EntryOffset)]);
 }
 
 }  // namespace

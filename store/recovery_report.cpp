@@ -19,6 +19,18 @@ bool copy_complete(const VolumeJob& job, const RecoveryResult& result) {
   return result.Problem.empty() && result.Written >= result.Size && job.Unreadable.bytes() == 0;
 }
 
+// The problem of a complete file that could not take its final name.
+std::string keeps_partial_name(const std::string& target_path, const std::string& error) {
+  return "It is complete but keeps the name \"" + partial_path(target_path) + "\": " + error;
+}
+
+// The problem of a file that could not be created, by its full path.
+std::string cannot_create(const std::string& path, const std::string& error) {
+  std::error_code ec;
+  return "Cannot create file \"" + utf8_string(std::filesystem::absolute(utf8_path(path), ec).lexically_normal()) +
+         "\". " + error;
+}
+
 }  // namespace
 
 std::string partial_path(const std::string& target_path) { return target_path + ".part"; }
@@ -49,12 +61,8 @@ void finish_output_file(const VolumeJob& job, const FileInfo& record, const std:
     return;
   }
   const std::string partial = partial_path(target_path);
-  if (complete) result.Problem = "It is complete but keeps the name \"" + partial + "\": " + error;
-  if (!out.link_as(partial, error)) {
-    std::error_code ec;
-    const std::string full = utf8_string(std::filesystem::absolute(utf8_path(partial), ec).lexically_normal());
-    result.Problem += (result.Problem.empty() ? "" : ". ") + std::string("Cannot create file \"") + full + "\". " + error;
-  }
+  if (complete) result.Problem = keeps_partial_name(target_path, error);
+  if (!out.link_as(partial, error)) result.Problem += (result.Problem.empty() ? "" : ". ") + cannot_create(partial, error);
 }
 
 bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& target_path,
@@ -64,7 +72,7 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   bool complete = copy_complete(job, result);
   std::string error;
   if (complete && !result.Named && !rename_no_replace(partial_path(target_path), target_path, error)) {
-    result.Problem = "It is complete but keeps the name \"" + partial_path(target_path) + "\": " + error;
+    result.Problem = keeps_partial_name(target_path, error);
     complete = false;
   }
   // A file named in full whose close then failed goes back to its partial name.
@@ -112,8 +120,7 @@ bool create_recovery_target(VolumeJob& job, const FileInfo& record, OutputFile& 
   if (final_taken) error = std::generic_category().message(EEXIST);
   const std::string created = final_taken ? target_path : partial_path(target_path);
   if (!final_taken && create_partial_file(target_path, out, error)) return true;
-  const std::string full = utf8_string(std::filesystem::absolute(utf8_path(created), ec).lexically_normal());
-  out_text(job.host, job.text(kTextError) + "Cannot create file \"" + full + "\". " + error, MessageKind::Error);
+  out_text(job.host, job.text(kTextError) + cannot_create(created, error), MessageKind::Error);
   job.record_outcome(record, FileOutcome::NotWritten);
   return false;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Work split between the calling thread and one more, for the few jobs over a million records or a whole
-// master file table, where a second core shortens what the user waits for.
+// Work split between the calling thread and one more, for the few jobs over a million records where a
+// second core shortens what the user waits for.
 #include <cstddef>
 #include <future>
 #include <system_error>

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,20 +56,28 @@ void in_halves(size_t count, Work work) {
   run_both([&] { work(size_t{0}, count / 2); }, [&] { work(count / 2, count); });
 }
 
-// The store the records move into: the spare one, or a new one. It is readied on a second lane while the
-// keys are sorted, as a first sort faults in a whole store's memory. The spare keeps the records moved out
-// of the last store; when they are as many, the records move into them as they stand.
+// The store the records move into: the spare one, or a new one. A large one is readied on a second lane
+// while the keys are sorted, as a first sort faults in a whole store's memory. The spare keeps the records
+// moved out of the last store; when they are as many, the records move into them as they stand.
 struct MoveRoom {
-  MoveRoom(std::vector<FileInfo>* spare, size_t count)
-      : moved(spare ? *spare : fresh), ready([this, count] {
-          if (moved.size() == count) return;
-          moved.clear();
-          if (moved.capacity() < count) moved.reserve(count);
-          moved.resize(count);
-        }) {}
+  MoveRoom(std::vector<FileInfo>* spare, size_t count) : moved(spare ? *spare : fresh) {
+    if (moved.size() == count) return;
+    auto make = [this, count] {
+      moved.clear();
+      moved.reserve(count);
+      moved.resize(count);
+    };
+    if (count < kWorthASecondThread)
+      make();
+    else
+      ready.emplace(make);
+  }
+  void wait() {
+    if (ready) ready->wait();
+  }
   std::vector<FileInfo> fresh;
   std::vector<FileInfo>& moved;
-  SecondLane ready;
+  std::optional<SecondLane> ready;
 };
 
 // Puts the records in the order of the sorted entries, each moved once into the room, which then becomes
@@ -78,7 +87,7 @@ template <typename Key>
 void move_records(std::vector<FileInfo>& files, std::vector<Keyed<Key>>& sorted, NameRanks* names, MoveRoom& room) {
   constexpr size_t kAhead = 16;
   const size_t count = sorted.size();
-  room.ready.wait();
+  room.wait();
   std::vector<FileInfo>& moved = room.moved;
   in_halves(count, [&](size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) {

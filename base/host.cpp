@@ -10,4 +10,14 @@ void out_text(Host& host, const std::string& text, MessageKind kind, bool show_b
     host.append_log(text);
 }
 
+void DeferredHost::replay(Host& host) const {
+  for (const Kept& k : kept_) {
+    switch (k.How) {
+      case Report::Log: host.append_log(k.Text); break;
+      case Report::Problem: host.append_problem(k.Text); break;
+      case Report::Box: host.show_message(k.Kind, k.Text); break;
+    }
+  }
+}
+
 }  // namespace vestrel

@@ -2,6 +2,7 @@
 // What the core asks of the program that hosts it: the window, the command-line tool or a test.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vestrel {
 
@@ -38,6 +39,27 @@ class QuietHost : public Host {
   void set_progress_max(int64_t) override {}
   void set_progress_position(int64_t) override {}
   void pump_messages() override {}
+};
+
+// A host for work on a thread of its own: keeps the lines and boxes it is given, for the real host to show in
+// the same order once the work has ended (hosts are not shared between threads). Questions are declined.
+class DeferredHost : public QuietHost {
+ public:
+  void append_log(const std::string& line) override { kept_.push_back({Report::Log, {}, line}); }
+  void append_problem(const std::string& line) override { kept_.push_back({Report::Problem, {}, line}); }
+  void show_message(MessageKind kind, const std::string& text) override { kept_.push_back({Report::Box, kind, text}); }
+  bool empty() const { return kept_.empty(); }
+  void clear() { kept_.clear(); }
+  void replay(Host& host) const;
+
+ private:
+  struct Kept {
+    enum class Report { Log, Problem, Box } How;
+    MessageKind Kind;
+    std::string Text;
+  };
+  using Report = Kept::Report;
+  std::vector<Kept> kept_;
 };
 
 // Logs a line, first showing it in a box of the given kind when asked; an error line is logged as a problem.

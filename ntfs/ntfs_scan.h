@@ -8,6 +8,7 @@
 #include "ntfs/ntfs_extents.h"
 #include "ntfs/ntfs_volume.h"
 #include "store/found_files.h"
+#include "store/volume_job.h"
 
 namespace vestrel {
 
@@ -22,6 +23,15 @@ int8_t StatusPercent(uint64_t free, uint64_t used);
 // The status of a deleted file from its data extents: 100 resident, -3 encrypted, else the share of its
 // clusters still free; -1 when it has no unnamed data attribute to recover from.
 int8_t RecordStatus(NtfsVolume& volume, const DataExtents& extents);
+
+// How the scan walks the master file table: in chunks of records taken in turn by one lane or two, merged
+// in table order.
+struct MftWalkPlan {
+  int64_t ChunkRecords = 2048;
+  int Lanes = 0;  // 1 or 2; 0: two once the table has four chunks
+};
+// ScanNtfsVolume with the walk planned as plan says.
+int ScanNtfsVolume(VolumeJob& job, const MftWalkPlan& plan);
 
 // A name of nothing but blanks and control characters is not listed.
 bool blank(const std::string& name);

@@ -131,7 +131,8 @@ uint32_t NtfsVolume::RecordOffset(int64_t number) const {
   return per_cluster >= 2 ? (static_cast<uint32_t>(number) & (per_cluster - 1)) * RecordSize : 0;
 }
 
-const uint8_t* NtfsVolume::WalkRecord(int64_t number, int64_t& entry_cluster, int32_t& entry_offset) {
+const uint8_t* NtfsVolume::WalkRecord(int64_t number, int64_t walk_end, int64_t& entry_cluster,
+                                      int32_t& entry_offset) {
   if (number < 0 || number > RecordCount || RecordSize == 0) return nullptr;
   const int64_t vcn = number * RecordSize / geo_.ClusterBytes;
   Attr extent = MftExtent(vcn);
@@ -139,7 +140,7 @@ const uint8_t* NtfsVolume::WalkRecord(int64_t number, int64_t& entry_cluster, in
   if (!extent || !MapVCN(extent, lcn, remaining, vcn)) return nullptr;
   const uint32_t offset = RecordOffset(number);
   const uint8_t* record = nullptr;
-  if (PieceRecord(vcn, extent, offset, record)) {
+  if (PieceRecord(vcn, extent, offset, walk_end, record)) {
     entry_cluster = lcn;
     entry_offset = static_cast<int32_t>(offset);
     return record;
@@ -147,7 +148,8 @@ const uint8_t* NtfsVolume::WalkRecord(int64_t number, int64_t& entry_cluster, in
   return ReadFileRecord(number, walk_record_, entry_cluster, entry_offset) ? walk_record_.data() : nullptr;
 }
 
-bool NtfsVolume::PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_offset, const uint8_t*& record) {
+bool NtfsVolume::PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_offset, int64_t walk_end,
+                              const uint8_t*& record) {
   const uint64_t record_clusters = geo_.ClustersPerRecord;
   // A record split over two extents, or one its clusters do not hold, is read alone.
   if (!job_ || uint64_t{entry_offset} + RecordSize > record_clusters * geo_.ClusterBytes ||
@@ -155,14 +157,14 @@ bool NtfsVolume::PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_off
     return false;
   const bool inside = piece_extent_ == extent.p && vcn >= piece_vcn_ &&
                       static_cast<uint64_t>(vcn - piece_vcn_) + record_clusters <= piece_clusters_;
-  if (!inside && !FillPiece(vcn, extent)) return false;
+  if (!inside && !FillPiece(vcn, extent, walk_end)) return false;
   if (!piece_whole_) return false;
   uint8_t* at = piece_.data() + static_cast<size_t>(vcn - piece_vcn_) * geo_.ClusterBytes + entry_offset;
   record = has_signature(at) && ApplyFixups(at, RecordSize) ? at : nullptr;
   return true;
 }
 
-bool NtfsVolume::FillPiece(int64_t vcn, const Attr& extent) {
+bool NtfsVolume::FillPiece(int64_t vcn, const Attr& extent, int64_t walk_end) {
   if (!piece_reader_) {
     const uint32_t cluster_sectors = geo_.ClusterBytes / kSectorBytes;
     piece_reader_ = job_->open_buffer(*drive_, std::max(job_->BufferSectors, cluster_sectors), Access::ReadOnly,
@@ -174,12 +176,12 @@ bool NtfsVolume::FillPiece(int64_t vcn, const Attr& extent) {
     }
   }
   const uint64_t record_clusters = geo_.ClustersPerRecord;
-  const uint64_t mft_end = static_cast<uint64_t>(RecordCount + 1) * RecordSize;
-  const uint64_t mft_clusters = (mft_end + geo_.ClusterBytes - 1) / geo_.ClusterBytes;
+  const uint64_t end = static_cast<uint64_t>(std::clamp<int64_t>(walk_end, 0, RecordCount + 1)) * RecordSize;
+  const uint64_t end_clusters = (end + geo_.ClusterBytes - 1) / geo_.ClusterBytes;
   uint64_t clusters = std::max<uint64_t>(kWalkPiece / geo_.ClusterBytes, record_clusters);
   clusters = std::min<uint64_t>(clusters, static_cast<uint64_t>(extent.last_vcn() - vcn + 1));
-  if (static_cast<uint64_t>(vcn) < mft_clusters)
-    clusters = std::min(clusters, std::max<uint64_t>(mft_clusters - static_cast<uint64_t>(vcn), record_clusters));
+  if (static_cast<uint64_t>(vcn) < end_clusters)
+    clusters = std::min(clusters, std::max<uint64_t>(end_clusters - static_cast<uint64_t>(vcn), record_clusters));
   piece_.resize(clusters * geo_.ClusterBytes);
   piece_unreadable_.clear();
   const uint64_t placed = ReadAttributeClustersFrom(*piece_reader_, extent, clusters, piece_.data(), vcn);

@@ -29,10 +29,10 @@ class NtfsVolume {
   // The file record Number into buffer (RecordSize bytes, fixed up), with where it lies on disk.
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, int64_t& entry_cluster, int32_t& entry_offset);
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer);
-  // The file record Number for a walk of the table in record order: read ahead in large pieces straight
-  // into the buffer it is fixed up and parsed in. RecordSize bytes valid until the next call, or null as
-  // for ReadFileRecord.
-  const uint8_t* WalkRecord(int64_t number, int64_t& entry_cluster, int32_t& entry_offset);
+  // The file record Number for a walk of the table in record order that ends before record walk_end: read
+  // ahead in large pieces (never past walk_end) straight into the buffer it is fixed up and parsed in.
+  // RecordSize bytes valid until the next call, or null as for ReadFileRecord.
+  const uint8_t* WalkRecord(int64_t number, int64_t walk_end, int64_t& entry_cluster, int32_t& entry_offset);
 
   // Count clusters of a non-resident attribute from vcn on; sparse extents read as zeros. The read
   // stops where the run list ends, leaving the rest of dest as it was.
@@ -60,8 +60,8 @@ class NtfsVolume {
   // Whether the walk's piece serves the record at vcn and entry_offset of extent, refilled when the walk
   // moves past it; record is then fixed up in place, or null when it does not read as a valid record.
   // Not served: a record split over extents or the clusters of a piece that could not be read whole.
-  bool PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_offset, const uint8_t*& record);
-  bool FillPiece(int64_t vcn, const Attr& extent);
+  bool PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_offset, int64_t walk_end, const uint8_t*& record);
+  bool FillPiece(int64_t vcn, const Attr& extent, int64_t walk_end);
   // Count clusters from lcn into dest, straight from the device when it gives them all; clusters outside
   // the volume (or past the device's end) and unreadable ones read as zeros.
   void ReadClustersFrom(TBuffer& reader, uint64_t count, uint8_t* dest, int64_t lcn);

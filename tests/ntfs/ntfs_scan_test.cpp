@@ -191,6 +191,64 @@ TEST(NtfsScan, RecordWithAnUnreadableSectorIsReadAloneAndReported) {
   EXPECT_EQ(after, before);
 }
 
+// Everything a scan leaves: the found files in store order, the folders in list order, what could not be read.
+std::vector<std::string> scan_outcome(NtfsRun& run, const MftWalkPlan& plan) {
+  run.st.Files.clear();
+  run.st.ScannedDrives.at(0).Folders.clear();
+  run.st.Unreadable.clear();
+  EXPECT_EQ(ScanNtfsVolume(run.st, plan), 1);
+  std::vector<std::string> out;
+  for (const FileInfo& f : run.st.Files) {
+    std::ostringstream row;
+    row << f.RecordNo << '|' << f.DriveIndex << f.DriveLetter << '|' << f.FileSystem << '|' << f.Path << f.Name << '|'
+        << f.ParentRecord << '|' << f.Size << '|' << int{f.Status} << '|' << f.Created << '|' << f.Modified << '|'
+        << f.ContentModified << '|' << f.EntryCluster << '|' << f.EntryOffset;
+    out.push_back(row.str());
+  }
+  for (const FolderInfo& d : run.st.ScannedDrives.at(0).Folders)
+    out.push_back("folder " + std::to_string(d.Id) + '|' + d.Name + '|' + std::to_string(d.ParentId) + '|' +
+                  std::to_string(d.Deleted));
+  for (const ByteRange& r : run.st.Unreadable.ranges())
+    out.push_back("unreadable " + std::to_string(r.Offset) + '+' + std::to_string(r.Length));
+  return out;
+}
+
+// Opens through opener, slowly on this thread: the first lane of a walk opens its reader at its first chunk,
+// late, so that the second lane takes most chunks.
+DeviceOpener slow_on_this_thread(DeviceOpener opener) {
+  const std::thread::id here = std::this_thread::get_id();
+  return [=](const VolumeSource& source, Access access, int& error) {
+    if (std::this_thread::get_id() == here) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    return opener(source, access, error);
+  };
+}
+
+// Two lanes taking chunks of a few records in turn list what one lane lists, in the same order, with the
+// folders in the same order, also when a sector the second lane meets cannot be read.
+TEST(NtfsScan, TwoLanesListWhatOneLaneLists) {
+  for (const std::string& image : kNtfsImages) {
+    SCOPED_TRACE(image);
+    NtfsRun run(fixture_copy(image));
+    const std::vector<std::string> one = scan_outcome(run, {4, 1});
+    ASSERT_GT(run.st.Files.size(), 10u);
+    ASSERT_GT(run.st.ScannedDrives.at(0).Folders.size(), 2u);
+    EXPECT_EQ(scan_outcome(run, {}), one);
+    EXPECT_EQ(scan_outcome(run, {4, 2}), one);
+    run.st.OpenDevice = slow_on_this_thread(open_file_device);
+    EXPECT_EQ(scan_outcome(run, {4, 2}), one);
+  }
+  // The first lane reads folder records a cluster at a time, so it never meets the bad sector itself.
+  NtfsRun run(fixture_copy("ntfs"));  // 4 KiB clusters
+  run.st.BufferSectors = 8;
+  scan_outcome(run, {4, 1});
+  const FileInfo& late = run.st.Files.back();
+  run.st.OpenDevice = failing_opener({{late.EntryCluster * 4096 + late.EntryOffset + 512, 512}});
+  const std::vector<std::string> one = scan_outcome(run, {4, 1});
+  ASSERT_EQ(one.back().rfind("unreadable ", 0), 0u);
+  run.st.OpenDevice = slow_on_this_thread(run.st.OpenDevice);
+  EXPECT_EQ(scan_outcome(run, {4, 2}), one);
+}
+
 TEST(NtfsScan, FileTimesAndStatusRounding) {
   EXPECT_EQ(FileTimeToUnix(116444736000000000), 0);
   EXPECT_EQ(FileTimeToUnix(116444736000000000 + 15 * 10000000LL + 9999999), 15);

@@ -1,7 +1,11 @@
 #include <array>
+#include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "cli/commands.h"
 #include "cli/common_options.h"
@@ -37,32 +41,45 @@ StatusWords status_words() {
   return words;
 }
 
-// Assigned into the cells of the last row: their storage serves every row.
-void result_row(const AppState& state, const StatusWords& words, const FileInfo& rec, std::vector<std::string>& cells) {
-  cells[0] = drive_column(rec.DriveLetter);
-  cells[1] = rec.FileSystem;
-  cells[2] = std::to_string(record_number(state, rec));
-  cells[3] = rec.Name;
-  cells[4] = rec.Path;
-  cells[5] = std::to_string(rec.Status);
-  cells[6] = words[static_cast<uint8_t>(rec.Status)];
-  cells[7] = std::to_string(rec.Size);
-  // The dates of a file are often one and the same: each is formatted once.
-  format_date_time(rec.Created, cells[8]);
-  if (rec.Modified == rec.Created)
-    cells[9] = cells[8];
-  else
-    format_date_time(rec.Modified, cells[9]);
-  const DateTime mtime = modification_time(rec);
-  if (mtime == rec.Modified)
-    cells[10] = cells[9];
-  else
-    format_date_time(mtime, cells[10]);
-  if (rec.TypeIndex < state.Types.Rows.size())
-    cells[11] = state.Types.Rows[rec.TypeIndex].TypeName;
-  else
-    cells[11].clear();
-}
+// The texts of one row: views of what the record and the listing hold, with its numbers and dates written
+// into the row's own buffers.
+class ResultRow {
+ public:
+  ResultRow(const AppState& state, const StatusWords& words) : state_(state), words_(words) {}
+
+  std::span<const std::string_view> texts(const FileInfo& rec) {
+    drive_ = static_cast<char>(std::toupper(static_cast<unsigned char>(rec.DriveLetter)));
+    cells_[0] = {&drive_, 1};
+    cells_[1] = rec.FileSystem.str();
+    cells_[2] = number(record_number(state_, rec), record_);
+    cells_[3] = rec.Name;
+    cells_[4] = rec.Path.str();
+    cells_[5] = number(rec.Status, status_);
+    cells_[6] = words_[static_cast<uint8_t>(rec.Status)];
+    cells_[7] = number(rec.Size, size_);
+    // The dates of a file are often one and the same: each is formatted once.
+    cells_[8] = format_date_time(rec.Created, created_);
+    cells_[9] = rec.Modified == rec.Created ? cells_[8] : format_date_time(rec.Modified, modified_);
+    const DateTime mtime = modification_time(rec);
+    cells_[10] = mtime == rec.Modified ? cells_[9] : format_date_time(mtime, mtime_);
+    cells_[11] = rec.TypeIndex < state_.Types.Rows.size() ? std::string_view(state_.Types.Rows[rec.TypeIndex].TypeName)
+                                                          : std::string_view();
+    return cells_;
+  }
+
+ private:
+  using Digits = std::array<char, 24>;
+  static std::string_view number(int64_t n, Digits& digits) {
+    return {digits.data(), static_cast<size_t>(std::to_chars(digits.begin(), digits.end(), n).ptr - digits.data())};
+  }
+
+  const AppState& state_;
+  const StatusWords& words_;
+  std::array<std::string_view, 12> cells_;
+  char drive_ = 0;
+  Digits record_, status_, size_;
+  DateText created_, modified_, mtime_;
+};
 
 int run_scan(const ScanOptions& o) {
   Session session(o.Common);
@@ -74,11 +91,9 @@ int run_scan(const ScanOptions& o) {
   select_files(state, make_selection(o.Select));
   RowWriter rows(std::cout, o.Format, kResultColumns);
   const StatusWords words = status_words();
+  ResultRow row(state, words);
   for (const FileInfo& rec : state.Files)
-    if (rec.Checked && !rec.Name.empty()) {
-      result_row(state, words, rec, rows.cells());
-      rows.add_cells();
-    }
+    if (rec.Checked && !rec.Name.empty()) rows.add_row(row.texts(rec));
   rows.finish();
   std::cout.flush();
   return session.finish_code(std::cout.good());

@@ -55,9 +55,8 @@ char* put_two(char* p, unsigned n) {
 
 }  // namespace
 
-void format_date_time(DateTime value, std::string& text) {
-  text.clear();
-  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) > 1e7) return;
+std::string_view format_date_time(DateTime value, DateText& text) {
+  if (value == 0.0 || !std::isfinite(value) || std::fabs(value) > 1e7) return {};
   auto total = static_cast<int64_t>(std::llround(value * 86400.0));
   int64_t days = total / 86400, secs = total % 86400;
   if (secs < 0) {
@@ -67,9 +66,8 @@ void format_date_time(DateTime value, std::string& text) {
   int64_t y;
   unsigned m, d;
   civil_from_days(days - kDays1899To1970, y, m, d);
-  // Written by hand into one buffer: a scan formats three dates per row.
-  char buffer[48];
-  char* p = buffer;
+  // Written by hand: a scan formats three dates per row.
+  char* p = text.data();
   if (y < 0) *p++ = '-';
   p = put_digits(p, static_cast<uint64_t>(y < 0 ? -y : y), y < 0 ? 3 : 4);
   *p++ = '-';
@@ -82,7 +80,7 @@ void format_date_time(DateTime value, std::string& text) {
   p = put_two(p, static_cast<unsigned>(secs / 60 % 60));
   *p++ = ':';
   p = put_two(p, static_cast<unsigned>(secs % 60));
-  text.assign(buffer, p);
+  return {text.data(), static_cast<size_t>(p - text.data())};
 }
 
 std::optional<DateTime> parse_day(const std::string& text) {

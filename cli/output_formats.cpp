@@ -30,27 +30,29 @@ size_t display_width(const std::string& s) {
   return width;
 }
 
-// Whether a CSV field must be quoted: it holds a comma, a quote or a line break. Eight bytes are looked at
+// Whether a CSV field must be quoted: it holds a comma, a quote or a line break. Sixteen bytes are looked at
 // a time, as most fields need nothing.
-bool needs_quotes(const std::string& text) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  const auto has = [](uint64_t w, char c) {
-    const uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
-    return (x - kOnes) & ~x & (kOnes * 0x80);
-  };
+bool needs_quotes(std::string_view text) {
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
   size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, sizeof w);
-    if (has(w, ',') | has(w, '"') | has(w, '\r') | has(w, '\n')) return true;
+  for (; i + sizeof(Bytes) <= text.size(); i += sizeof(Bytes)) {
+    Bytes b;
+    std::memcpy(&b, text.data() + i, sizeof b);
+    const auto hit = (b == ',') | (b == '"') | (b == '\r') | (b == '\n');
+    uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof halves);
+    if (halves[0] | halves[1]) return true;
   }
-  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
-                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), special);
 }
 
 // One CSV field at p, quoted when needs_quotes says so: the end of what was written.
-char* put_csv_field(char* p, const std::string& text) {
-  if (!needs_quotes(text)) return std::copy(text.begin(), text.end(), p);
+char* put_csv_field(char* p, std::string_view text) {
+  if (!needs_quotes(text)) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
   *p++ = '"';
   for (char c : text) {
     if (c == '"') *p++ = '"';
@@ -61,9 +63,9 @@ char* put_csv_field(char* p, const std::string& text) {
 }
 
 // The row is written in room made for its longest form (every byte a quote), then cut to what it took.
-void csv_line(std::string& out, const std::vector<std::string>& cells) {
+void csv_line(std::string& out, std::span<const std::string_view> cells) {
   size_t most = 2;
-  for (const std::string& text : cells) most += 2 * text.size() + 3;
+  for (std::string_view text : cells) most += 2 * text.size() + 3;
   const size_t start = out.size();
   out.resize(start + most);
   char* p = out.data() + start;
@@ -78,9 +80,9 @@ void csv_line(std::string& out, const std::vector<std::string>& cells) {
 
 // A JSON string as the JSON library writes it. ASCII is escaped here; a text with other bytes (which
 // may not be UTF-8, and are then replaced rather than failing the run) is left to the library.
-void append_json_string(std::string& out, const std::string& text) {
+void append_json_string(std::string& out, std::string_view text) {
   if (!std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    out += nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    out += nlohmann::ordered_json(std::string(text)).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return;
   }
   static constexpr char kHex[] = "0123456789abcdef";
@@ -108,7 +110,7 @@ void append_json_string(std::string& out, const std::string& text) {
 }
 
 // One row as an element of the JSON list, indented as a dump of the whole list would indent it.
-void json_element(std::string& out, const std::vector<Column>& columns, const std::vector<std::string>& cells,
+void json_element(std::string& out, const std::vector<Column>& columns, std::span<const std::string_view> cells,
                   bool first) {
   out += first ? "[\n  " : ",\n  ";
   if (columns.empty()) {
@@ -125,9 +127,15 @@ void json_element(std::string& out, const std::vector<Column>& columns, const st
     } else if (cells[i].empty()) {
       out += "null";
     } else {
+      // As the library writes a number (no zeros in front); a cell that is no number stays a text.
+      const char* last = cells[i].data() + cells[i].size();
+      int64_t n = 0;
+      const auto [end, error] = std::from_chars(cells[i].data(), last, n);
       char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, std::stoll(cells[i])).ptr;
-      out.append(digits, end);
+      if (error == std::errc() && end == last)
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+      else
+        append_json_string(out, cells[i]);
     }
   }
   out += "\n  }";
@@ -153,28 +161,29 @@ void write_table(std::ostream& out, const std::vector<Column>& columns,
 
 RowWriter::RowWriter(std::ostream& out, OutputFormat format, std::vector<Column> columns)
     : out_(out), format_(format), columns_(std::move(columns)) {
-  std::vector<std::string> head;
+  std::vector<std::string_view> head;
   for (const Column& c : columns_) head.push_back(c.Name);
   if (format_ == OutputFormat::Csv) csv_line(pending_, head);
-  if (format_ == OutputFormat::Table) table_.push_back(head);
+  if (format_ == OutputFormat::Table) table_.emplace_back(head.begin(), head.end());
 }
 
-void RowWriter::add(std::vector<std::string> cells) {
-  cells_ = std::move(cells);
-  add_cells();
+void RowWriter::add(const std::vector<std::string>& cells) {
+  const std::vector<std::string_view> texts(cells.begin(), cells.end());
+  add_row(texts);
 }
 
-std::vector<std::string>& RowWriter::cells() {
-  cells_.resize(columns_.size());
-  return cells_;
-}
-
-void RowWriter::add_cells() {
-  cells_.resize(columns_.size());
+void RowWriter::add_row(std::span<const std::string_view> cells) {
+  // A row short of cells has empty ones at its end; cells past the columns are not written.
+  std::vector<std::string_view> padded;
+  if (cells.size() != columns_.size()) {
+    padded.assign(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min(cells.size(), columns_.size())));
+    padded.resize(columns_.size());
+    cells = padded;
+  }
   switch (format_) {
-    case OutputFormat::Csv: csv_line(pending_, cells_); break;
-    case OutputFormat::Json: json_element(pending_, columns_, cells_, count_ == 0); break;
-    case OutputFormat::Table: table_.push_back(std::move(cells_)); break;
+    case OutputFormat::Csv: csv_line(pending_, cells); break;
+    case OutputFormat::Json: json_element(pending_, columns_, cells, count_ == 0); break;
+    case OutputFormat::Table: table_.emplace_back(cells.begin(), cells.end()); break;
   }
   ++count_;
   if (pending_.size() >= kPendingBytes) flush_pending();

@@ -2,7 +2,9 @@
 // Rows of named columns in three forms: aligned table, CSV (RFC 4180) and JSON.
 #include <cstddef>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestrel::cli {
@@ -20,11 +22,9 @@ class RowWriter {
  public:
   RowWriter(std::ostream& out, OutputFormat format, std::vector<Column> columns);
   // One cell per column.
-  void add(std::vector<std::string> cells);
-  // The next row's cells, one per column, filled in place and written by add_cells; a large listing
-  // reuses their storage from row to row.
-  std::vector<std::string>& cells();
-  void add_cells();
+  void add(const std::vector<std::string>& cells);
+  // One text per column, needed only for the call: a large listing points at the texts its records hold.
+  void add_row(std::span<const std::string_view> cells);
   void finish();
 
  private:
@@ -36,7 +36,6 @@ class RowWriter {
   std::vector<Column> columns_;
   size_t count_ = 0;
   std::string pending_;  // CSV or JSON text not yet handed to out
-  std::vector<std::string> cells_;
   std::vector<std::vector<std::string>> table_;
 };
 

@@ -24,11 +24,9 @@ TEST(DateText, FormatsTheNearestSecondFromYearMinus25000To29000) {
       {9999999.0, "29279-01-23 00:00:00"},
       {1e7 + 1, ""},
   };
-  std::string text = "left from before";
-  for (const auto& c : cases) {
-    format_date_time(c.value, text);
-    EXPECT_EQ(text, c.text) << c.value;
-  }
+  DateText text;
+  text.fill('x');
+  for (const auto& c : cases) EXPECT_EQ(format_date_time(c.value, text), c.text) << c.value;
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "results/results_state.h"
-#include "base/ansi_text.h"
 #include "results/folder_tree.h"
 
 namespace vestrel {
@@ -97,16 +96,28 @@ TypeTable build_type_table() {
     table.Rows.push_back({row, kTypes[row].Name, 0});
     for (const char* ext : kTypes[row].Extensions) {
       table.Extensions.push_back({ext, row});
-      table.FirstRowOf.try_emplace(ext, row);
+      table.FirstRowOf.try_emplace(*extension_key(ext), row);
     }
   }
   return table;
 }
 
+std::optional<uint64_t> extension_key(std::string_view extension) {
+  if (extension.size() > 7) return std::nullopt;
+  uint64_t key = uint64_t{extension.size()} << 56;
+  for (size_t i = 0; i < extension.size(); ++i) {
+    char c = extension[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    key |= uint64_t{static_cast<unsigned char>(c)} << (8 * i);
+  }
+  return key;
+}
+
 uint16_t type_of_name(const TypeTable& table, const std::string& name) {
-  size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? std::string() : upper_ascii(name.substr(dot));
-  const auto found = table.FirstRowOf.find(ext);
+  const size_t dot = name.rfind('.');
+  const auto key = extension_key(dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot));
+  if (!key) return kOtherFilesType;
+  const auto found = table.FirstRowOf.find(*key);
   return found == table.FirstRowOf.end() ? kOtherFilesType : found->second;
 }
 

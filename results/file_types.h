@@ -1,7 +1,9 @@
 #pragma once
 // The file-type table: 66 named types found by the extension of a file's name, with their counts.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -26,11 +28,16 @@ constexpr uint16_t kOtherFilesType = 65;
 struct TypeTable {
   std::vector<FileType> Rows;             // kTypeRowCount rows
   std::vector<ExtensionRow> Extensions;   // entry 0 is empty and never compared; rows 1 to 114
-  std::unordered_map<std::string, uint16_t> FirstRowOf;  // each extension's first row, for the lookups
+  // Each extension's first row, for the lookups, by extension_key.
+  std::unordered_map<uint64_t, uint16_t> FirstRowOf;
 };
 
 // All rows with their names and extensions, every count 0.
 TypeTable build_type_table();
+
+// An extension (dot included) of up to seven bytes as one number, a-z upper-cased, with its length; none for a
+// longer one, which no row lists.
+std::optional<uint64_t> extension_key(std::string_view extension);
 
 // The type row of a file name: by the text from its last dot, a-z upper-cased; Other Files when unknown.
 uint16_t type_of_name(const TypeTable& table, const std::string& name);

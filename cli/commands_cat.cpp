@@ -28,7 +28,7 @@ class StdoutSink : public ByteSink {
 };
 
 int run_cat(const CatOptions& o) {
-  Session session(o.Common);
+  Session& session = Session::of_this_run(o.Common);
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   const int64_t selected = select_files(state, make_selection(o.Select));

@@ -22,7 +22,7 @@ const std::vector<Column> kDriveColumns = {{"drive"}, {"source"},     {"partitio
                                            {"size", true}, {"free", true}, {"note"}};
 
 int run_drives(const DrivesOptions& o) {
-  Session session(o.Common);
+  Session& session = Session::of_this_run(o.Common);
   if (!session.check_sources() || !session.list_drives()) return kExitUsage;
   RowWriter rows(std::cout, o.Format, kDriveColumns);
   // Sizes for people in the table; bytes in CSV and JSON.

@@ -38,7 +38,7 @@ void save_dump(Session& session, const std::string& folder, const std::string& n
 }
 
 int run_dump_mft(const DumpOptions& o) {
-  Session session(o.Common);
+  Session& session = Session::of_this_run(o.Common);
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
@@ -54,7 +54,7 @@ int run_dump_mft(const DumpOptions& o) {
 }
 
 int run_dump_sector(const DumpOptions& o) {
-  Session session(o.Common);
+  Session& session = Session::of_this_run(o.Common);
   if (!session.check_sources() || !session.list_drives()) return kExitUsage;
   AppState& state = session.state();
   for (const DriveInfo* drive : session.chosen_drives()) {

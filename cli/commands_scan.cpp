@@ -82,7 +82,7 @@ class ResultRow {
 };
 
 int run_scan(const ScanOptions& o) {
-  Session session(o.Common);
+  Session& session = Session::of_this_run(o.Common);
   session.state().DeepScan = o.Common.Deep;
   // A stopped scan still lists what it found; the exit code tells it was stopped.
   if (session.open_and_scan() == kExitUsage) return kExitUsage;

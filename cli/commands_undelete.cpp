@@ -23,7 +23,7 @@ struct UndeleteOptions {
 };
 
 int run_undelete(const UndeleteOptions& o) {
-  Session session(o.Common);
+  Session& session = Session::of_this_run(o.Common);
   session.state().DeepScan = o.Common.Deep;
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();

@@ -26,7 +26,7 @@ int run_wipe(const WipeOptions& o) {
     std::cerr << "vestrel-cli wipe: give at least one SELECTION option (see vestrel-cli wipe --help)\n";
     return kExitUsage;
   }
-  Session session(o.Common);
+  Session& session = Session::of_this_run(o.Common);
   session.state().DeepScan = o.Common.Deep;
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();

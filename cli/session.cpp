@@ -10,6 +10,11 @@
 
 namespace vestrel::cli {
 
+Session& Session::of_this_run(const CommonOptions& options) {
+  static Session* const session = new Session(options);
+  return *session;
+}
+
 Session::Session(const CommonOptions& options)
     : sources_(options.Sources), letters_(options.drive_letters()), host_(options.host_options()), state_(host_) {
   host_.bind_stop_flag(state_.StopRequested);

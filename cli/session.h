@@ -11,7 +11,10 @@ namespace vestrel::cli {
 
 class Session {
  public:
-  explicit Session(const CommonOptions& options);
+  // The session of this run of the program, made by the first call. It is never taken apart: the process
+  // ends once its command has, and the system takes back its memory at once, where freeing a large store
+  // record by record would keep the user waiting.
+  static Session& of_this_run(const CommonOptions& options);
 
   // Names each SOURCE that cannot be opened, with the reason, on stderr; false when one could not.
   bool check_sources();
@@ -35,6 +38,7 @@ class Session {
   TerminalHost& host() { return host_; }
 
  private:
+  explicit Session(const CommonOptions& options);
   bool chosen(const DriveInfo& drive) const;
 
   std::vector<std::string> sources_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -58,16 +59,33 @@ class ResultRow {
     cells_[6] = words_[static_cast<uint8_t>(rec.Status)];
     cells_[7] = number(rec.Size, size_);
     // The dates of a file are often one and the same: each is formatted once.
-    cells_[8] = format_date_time(rec.Created, created_);
-    cells_[9] = rec.Modified == rec.Created ? cells_[8] : format_date_time(rec.Modified, modified_);
+    cells_[8] = created_.text(rec.Created);
+    cells_[9] = rec.Modified == rec.Created ? cells_[8] : modified_.text(rec.Modified);
     const DateTime mtime = modification_time(rec);
-    cells_[10] = mtime == rec.Modified ? cells_[9] : format_date_time(mtime, mtime_);
+    cells_[10] = mtime == rec.Modified ? cells_[9] : mtime_.text(mtime);
     cells_[11] = rec.TypeIndex < state_.Types.Rows.size() ? std::string_view(state_.Types.Rows[rec.TypeIndex].TypeName)
                                                           : std::string_view();
     return cells_;
   }
 
  private:
+  // A date column: the files of a folder were often written in one second, so a date like the last one
+  // is not formatted again.
+  class DateCell {
+   public:
+    std::string_view text(DateTime value) {
+      if (value_ != value) {
+        value_ = value;
+        shown_ = format_date_time(value, text_);
+      }
+      return shown_;
+    }
+
+   private:
+    std::optional<DateTime> value_;
+    DateText text_;
+    std::string_view shown_;
+  };
   using Digits = std::array<char, 24>;
   static std::string_view number(int64_t n, Digits& digits) {
     return {digits.data(), static_cast<size_t>(std::to_chars(digits.begin(), digits.end(), n).ptr - digits.data())};
@@ -78,7 +96,7 @@ class ResultRow {
   std::array<std::string_view, 12> cells_;
   char drive_ = 0;
   Digits record_, status_, size_;
-  DateText created_, modified_, mtime_;
+  DateCell created_, modified_, mtime_;
 };
 
 int run_scan(const ScanOptions& o) {

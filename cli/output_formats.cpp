@@ -31,20 +31,22 @@ size_t display_width(const std::string& s) {
 }
 
 // Whether a CSV field must be quoted: it holds a comma, a quote or a line break. Sixteen bytes are looked at
-// a time, as most fields need nothing.
+// a time, as most fields need nothing; the last sixteen of a longer field overlap those looked at before.
 bool needs_quotes(std::string_view text) {
   using Bytes = unsigned char __attribute__((vector_size(16)));
-  const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
-  size_t i = 0;
-  for (; i + sizeof(Bytes) <= text.size(); i += sizeof(Bytes)) {
+  const auto hit = [&text](size_t at) {
     Bytes b;
-    std::memcpy(&b, text.data() + i, sizeof b);
-    const auto hit = (b == ',') | (b == '"') | (b == '\r') | (b == '\n');
+    std::memcpy(&b, text.data() + at, sizeof b);
+    const auto found = (b == ',') | (b == '"') | (b == '\r') | (b == '\n');
     uint64_t halves[2];
-    std::memcpy(halves, &hit, sizeof halves);
-    if (halves[0] | halves[1]) return true;
-  }
-  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), special);
+    std::memcpy(halves, &found, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+  };
+  if (text.size() < sizeof(Bytes))
+    return std::any_of(text.begin(), text.end(), [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+  for (size_t at = 0; at + sizeof(Bytes) < text.size(); at += sizeof(Bytes))
+    if (hit(at)) return true;
+  return hit(text.size() - sizeof(Bytes));
 }
 
 // One CSV field at p, quoted when needs_quotes says so: the end of what was written.

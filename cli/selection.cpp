@@ -114,14 +114,10 @@ Selection make_selection(const SelectionOptions& o) {
 }
 
 int64_t select_files(AppState& state, const Selection& selection) {
-  // The first test is the current filter of the all-files view; the others are applied to that view.
-  state.Filter = selection.Filters.empty() ? TCustomFilter{} : selection.Filters.front();
-  set_folder_filter(state, 0, 0, 0);
   int64_t count = 0;
-  for (int32_t index : state.Visible) {
-    FileInfo& rec = state.Files[static_cast<size_t>(index)];
-    bool take = std::all_of(selection.Filters.begin(), selection.Filters.end(),
-                            [&](const TCustomFilter& f) { return filter_match(f, rec); });
+  for (FileInfo& rec : state.Files) {
+    bool take = !rec.Name.empty() && std::all_of(selection.Filters.begin(), selection.Filters.end(),
+                                                 [&](const TCustomFilter& f) { return filter_match(f, rec); });
     if (selection.MinStatus && rec.Status < *selection.MinStatus) take = false;
     if (!selection.Records.empty() &&
         std::none_of(selection.Records.begin(), selection.Records.end(), [&](const RecordRef& r) {

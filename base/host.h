@@ -48,8 +48,6 @@ class DeferredHost : public QuietHost {
   void append_log(const std::string& line) override { kept_.push_back({Report::Log, {}, line}); }
   void append_problem(const std::string& line) override { kept_.push_back({Report::Problem, {}, line}); }
   void show_message(MessageKind kind, const std::string& text) override { kept_.push_back({Report::Box, kind, text}); }
-  bool empty() const { return kept_.empty(); }
-  void clear() { kept_.clear(); }
   void replay(Host& host) const;
 
  private:

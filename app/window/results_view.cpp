@@ -1,8 +1,10 @@
 #include "app/window/results_view.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 
 namespace vestrel {
 
@@ -26,6 +28,52 @@ ResultsView::ResultsView(QWidget* parent) : QTableView(parent) {
 int ResultsView::selectedRow() const {
   const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
   return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void ResultsView::spreadNameColumns(int name_width, int path_width) {
+  name_width_ = name_width;
+  path_width_ = path_width;
+  spread();
+}
+
+void ResultsView::spread() {
+  if (!model() || model()->columnCount() < 2 || name_width_ <= 0) return;
+  int others = 0;
+  for (int c = 2; c < model()->columnCount(); ++c) others += columnWidth(c);
+  const int room = viewport()->width() - others;
+  const int name = std::max(name_width_, room * name_width_ / (name_width_ + path_width_));
+  setColumnWidth(0, name);
+  setColumnWidth(1, std::max(path_width_, room - name));
+}
+
+void ResultsView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  spread();
+}
+
+QString ResultsView::cutTextAt(const QPoint& at) const {
+  const QModelIndex index = indexAt(at);
+  if (!index.isValid()) return {};
+  const QString text = index.data(Qt::DisplayRole).toString();
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  option.text = text;
+  option.features |= QStyleOptionViewItem::HasDisplay;
+  const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  return fontMetrics().horizontalAdvance(text) + 2 * margin > room.width() ? text : QString();
+}
+
+bool ResultsView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QString text = cutTextAt(help->pos());
+  if (text.isEmpty())
+    QToolTip::hideText();
+  else
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+  return true;
 }
 
 void ResultsView::mousePressEvent(QMouseEvent* event) {

@@ -4,11 +4,29 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace vestrel {
 
+namespace {
+
+// A cell keeps the reading order of its own text in a window laid out from the right: "C:\Photos\" and
+// "_IMG.JPG" would otherwise show as "\C:\Photos" and "IMG.JPG_".
+class OwnOrderDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QString displayText(const QVariant& value, const QLocale& locale) const override {
+    const QString text = QStyledItemDelegate::displayText(value, locale);
+    const QChar mark = text.isRightToLeft() ? QChar(0x200F) : QChar(0x200E);  // RLM, LRM
+    return mark + text + mark;
+  }
+};
+
+}  // namespace
+
 ResultsView::ResultsView(QWidget* parent) : QTableView(parent) {
+  setItemDelegate(new OwnOrderDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);

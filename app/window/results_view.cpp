@@ -72,15 +72,11 @@ void ResultsView::resizeEvent(QResizeEvent* event) {
 QString ResultsView::cutTextAt(const QPoint& at) const {
   const QModelIndex index = indexAt(at);
   if (!index.isValid()) return {};
-  const QString text = index.data(Qt::DisplayRole).toString();
+  // What the cell needs with its tick box and margins, against what it has.
   QStyleOptionViewItem option;
   initViewItemOption(&option);
-  option.rect = visualRect(index);
-  option.text = text;
-  option.features |= QStyleOptionViewItem::HasDisplay;
-  const QRect room = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
-  const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-  return fontMetrics().horizontalAdvance(text) + 2 * margin > room.width() ? text : QString();
+  const int need = itemDelegateForIndex(index)->sizeHint(option, index).width();
+  return need > visualRect(index).width() ? index.data(Qt::DisplayRole).toString() : QString();
 }
 
 bool ResultsView::viewportEvent(QEvent* event) {

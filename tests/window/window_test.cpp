@@ -652,7 +652,8 @@ class WindowTest : public QObject {
     w->AdvListView->scrollTo(w->model()->index(row, 0));
     const QPoint cell = w->AdvListView->visualRect(w->model()->index(row, 0)).center();
     QVERIFY2(w->AdvListView->cutTextAt(cell).isEmpty(), "a name the column shows whole gets no tooltip");
-    w->AdvListView->setColumnWidth(0, 60);
+    // Room for the text alone is not enough beside the tick box.
+    w->AdvListView->setColumnWidth(0, w->AdvListView->fontMetrics().horizontalAdvance(QStringLiteral("level three – deep.txt")) + 8);
     QCOMPARE(w->AdvListView->cutTextAt(w->AdvListView->visualRect(w->model()->index(row, 0)).center()),
              QStringLiteral("level three – deep.txt"));
   }

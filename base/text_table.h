@@ -29,7 +29,7 @@ struct TextFile {
 };
 const std::vector<TextFile>& text_table_files();
 
-// Text N of the language with this base; the English text for a base that names no language.
+// Text N of the language with this base; English for a base that names no language (or a text left empty).
 std::string get_text(int base, int n);
 
 }  // namespace vestrel

@@ -101,6 +101,14 @@ enum TextId : int {
   kTextPreviewEmptyFile = 94,        // "The file is empty."
   kTextPreviewPixels = 95,           // "%1 × %2 pixels"
   kTextDeepScan = 96,                // "Deep scan"
+  kTextFileMenu = 97,                // "File"
+  kTextOpenImage = 98,               // "Open image…"
+  kTextQuit = 99,                    // "Quit"
+  kTextImageNotListed = 100,         // " Cannot list %1 as a drive: %2. Choose an image with Open image… in the File menu."
+  kTextNoSuchFile = 101,             // "there is no such file"
+  kTextIsFolder = 102,               // "it is a folder"
+  kTextNotImageOrDevice = 103,       // "it is neither an image file nor a block device"
+  kTextDeepScanHint = 104,           // " %1: no deleted file found. A deep scan searches the free space, ..."
 };
 
 }  // namespace vestrel

@@ -6,30 +6,30 @@ namespace vestrel {
 
 const std::vector<Language>& languages() {
   static const std::vector<Language> list = {
-      {"en", "English", 10000, kTextCount, "EnglishAdvToolButton"},
-      {"de", "German", 30000, 91, "GermanAdvToolButton"},
-      {"fr", "French", 25000, 88, "FrenchAdvToolButton"},
-      {"it", "Italian", 60000, 88, "ItalianAdvToolButton"},
-      {"es", "Spanish", 35000, 91, "SpainAdvToolButton"},
-      {"el", "Greek", 47000, 91, "GreekAdvToolButton"},
-      {"fi", "Finnish", 23000, 88, "FinnishAdvToolButton"},
-      {"sv", "Swedish", 33000, 88, "SwedenAdvToolButton"},
-      {"da", "Danish", 27000, 88, "DanishAdvToolButton"},
-      {"nl", "Dutch", 63000, 88, "DutchAdvToolButton"},
-      {"ru", "Russian", 20000, 91, "RussianAdvToolButton"},
-      {"uk", "Ukrainian", 37000, 88, "UkrainianAdvToolButton"},
-      {"sr", "Serbian", 57000, 88, "SerbianAdvToolButton"},
-      {"bg", "Bulgarian", 50000, 88, "BulgarianAdvToolButton"},
-      {"hu", "Hungarian", 3000, 88, "HungarianAdvToolButton"},
-      {"ro", "Romanian", 15000, 88, "RomanianAdvToolButton"},
-      {"pl", "Polish", 43000, 88, "PolishAdvToolButton"},
-      {"zh_CN", "Chinese (Simplified)", 45000, 88, "ChineseAdvToolButton"},
-      {"zh_TW", "Chinese (Traditional)", 55000, 88, "Chinese2AdvToolButton"},
-      {"ja", "Japanese", 40000, 88, "JapaneseAdvToolButton"},
-      {"af", "Afrikaans", 17000, 88, "AfrikaansAdvToolButton"},
-      {"pt", "Portuguese", 13000, 88, "PortugueseAdvToolButton"},
-      {"he", "Hebrew", 5000, 88, "IsraelAdvToolButton"},
-      {"ar", "Arabic", 53000, 88, "ArabicAdvToolButton"},
+      {"en", "English", 10000, "EnglishAdvToolButton"},
+      {"de", "German", 30000, "GermanAdvToolButton"},
+      {"fr", "French", 25000, "FrenchAdvToolButton"},
+      {"it", "Italian", 60000, "ItalianAdvToolButton"},
+      {"es", "Spanish", 35000, "SpainAdvToolButton"},
+      {"el", "Greek", 47000, "GreekAdvToolButton"},
+      {"fi", "Finnish", 23000, "FinnishAdvToolButton"},
+      {"sv", "Swedish", 33000, "SwedenAdvToolButton"},
+      {"da", "Danish", 27000, "DanishAdvToolButton"},
+      {"nl", "Dutch", 63000, "DutchAdvToolButton"},
+      {"ru", "Russian", 20000, "RussianAdvToolButton"},
+      {"uk", "Ukrainian", 37000, "UkrainianAdvToolButton"},
+      {"sr", "Serbian", 57000, "SerbianAdvToolButton"},
+      {"bg", "Bulgarian", 50000, "BulgarianAdvToolButton"},
+      {"hu", "Hungarian", 3000, "HungarianAdvToolButton"},
+      {"ro", "Romanian", 15000, "RomanianAdvToolButton"},
+      {"pl", "Polish", 43000, "PolishAdvToolButton"},
+      {"zh_CN", "Chinese (Simplified)", 45000, "ChineseAdvToolButton"},
+      {"zh_TW", "Chinese (Traditional)", 55000, "Chinese2AdvToolButton"},
+      {"ja", "Japanese", 40000, "JapaneseAdvToolButton"},
+      {"af", "Afrikaans", 17000, "AfrikaansAdvToolButton"},
+      {"pt", "Portuguese", 13000, "PortugueseAdvToolButton"},
+      {"he", "Hebrew", 5000, "IsraelAdvToolButton"},
+      {"ar", "Arabic", 53000, "ArabicAdvToolButton"},
   };
   return list;
 }
@@ -65,7 +65,7 @@ const std::map<int, std::string>& string_table() {
           if (c < '0' || c > '9') digits = false;
           else n = n * 10 + (c - '0');
         }
-        if (digits && n < lang->Strings) t[lang->Base + n] = std::string(line.substr(tab + 1));
+        if (digits && n < kTextCount) t[lang->Base + n] = std::string(line.substr(tab + 1));
       }
     }
     return t;

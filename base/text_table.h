@@ -9,13 +9,12 @@
 namespace vestrel {
 
 constexpr int kEnglishBase = 10000;
-constexpr int kTextCount = 97;
+constexpr int kTextCount = 105;
 
 struct Language {
   const char* Code;        // file name of its text block in base/texts
   const char* Name;        // English name
   int Base;
-  int Strings;             // 91 or 88; English has all kTextCount
   const char* ButtonName;  // flag button of the language column
 };
 
@@ -30,7 +29,7 @@ struct TextFile {
 };
 const std::vector<TextFile>& text_table_files();
 
-// Text N of the language with this base; the English text when that language lacks it or has it empty.
+// Text N of the language with this base; English for a base that names no language (or a text left empty).
 std::string get_text(int base, int n);
 
 }  // namespace vestrel

@@ -72,6 +72,7 @@ bool scan(AppState& state) {
   if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing, MessageKind::Error);
   DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned, {}, {}};
   state.Unreadable = {};
+  const size_t found_before = state.Files.size();
   const bool walked = scan_dispatch(state) > 0;
   log_unreadable_ranges(state, root);
   result.Unreadable = state.Unreadable.ranges();
@@ -85,6 +86,12 @@ bool scan(AppState& state) {
     result.Outcome = DriveOutcome::DriveError;
   } else {
     out_text(state.host, state.StopRequested ? state.text(kTextProcessInterrupted) : state.text(kTextEndScan) + root);
+    // A quick format leaves no deleted entry to list; the files themselves are often still in the free space.
+    if (!state.StopRequested && !state.DeepScan && state.Files.size() == found_before) {
+      std::string hint = state.text(kTextDeepScanHint);
+      if (const size_t at = hint.find("%1"); at != std::string::npos) hint.replace(at, 2, root);
+      out_text(state.host, hint);
+    }
     result.Outcome = state.StopRequested ? DriveOutcome::Stopped : !missing.empty() ? DriveOutcome::CutShort
                                                                                    : DriveOutcome::Scanned;
   }

@@ -16,10 +16,16 @@ void HeaderLabel::setFragment(const QString& html) {
   // The fragments name an HTML font size of 11 (meant as points); Qt reads size as a 1-7 scale.
   QString shown = html;
   shown.replace(QStringLiteral("size=\"11\""), QStringLiteral("style=\"font-size:9pt\""));
-  // A left-to-right mark after each piece keeps two right-to-left tab names from swapping places.
-  shown.replace(QStringLiteral("</FONT>"), QStringLiteral("</FONT>&#8206;"));
-  // Left to right whatever the language, so that the tabs stay where a press on the header expects them.
-  setText(QStringLiteral("<p dir=\"ltr\">") + shown + QStringLiteral("</p>"));
+  // The tabs run from the window's leading edge, where a press on the header expects them: a mark of the
+  // window's direction after each piece keeps two tab names of the other direction from swapping places.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  shown.replace(QStringLiteral("</FONT>"), rtl ? QStringLiteral("</FONT>&#8207;") : QStringLiteral("</FONT>&#8206;"));
+  setText((rtl ? QStringLiteral("<p dir=\"rtl\">") : QStringLiteral("<p dir=\"ltr\">")) + shown + QStringLiteral("</p>"));
+}
+
+void HeaderLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange && !fragment_.isEmpty()) setFragment(fragment_);
 }
 
 void HeaderLabel::mousePressEvent(QMouseEvent* event) {

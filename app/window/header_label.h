@@ -18,6 +18,7 @@ class HeaderLabel : public QLabel {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QString fragment_;

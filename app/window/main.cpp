@@ -5,7 +5,6 @@
 #include <QIcon>
 #include <QTimer>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -83,11 +82,6 @@ int main(int argc, char** argv) {
     }
     if (!options_end && path.size() > 1 && path[0] == '-') {
       std::cerr << "vestrel: unknown option '" << path << "'\nRun 'vestrel --help' for the options.\n";
-      return 2;
-    }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec) && !std::filesystem::is_block_file(path, ec)) {
-      std::cerr << "vestrel: cannot open '" << path << "': no such image file or block device\n";
       return 2;
     }
     images.push_back(path);

@@ -15,8 +15,10 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <utility>
 
 #include "engine/busy_states.h"
 #include "app/window/links.h"
@@ -32,6 +34,15 @@ constexpr int kStatusWidths[6] = {100, 100, 95, 0, 40, 30};  // panel 3 takes th
 constexpr int kMinProgressWidth = 80;
 constexpr int kMinTargetEditWidth = 160;
 constexpr int kButtonWidth = 120;
+constexpr int kMinWindowWidth = 640;
+constexpr int kToolbarRow = 26;
+constexpr int kFolderRow = 37;
+constexpr int kLabelRow = 18;  // the target folder's label alone, above the field
+constexpr int kNameColumnWidth = 135;
+constexpr int kPathColumnWidth = 165;
+const QString kDeepScanTip = QStringLiteral(
+    "Also search the free space for files whose folders no longer lead to them, as after a quick format; "
+    "takes as long as reading the free space");
 constexpr char kHeaderFont[] = "<FONT color=\"#FFFFFF\"  size=\"11\" face=\"Tahoma\">";
 
 QString nbsp(int n) { return QStringLiteral("&nbsp;").repeated(n); }
@@ -57,9 +68,9 @@ class WindowKeys : public QObject {
   MainWindow* window_;
 };
 
-// The width a push button needs for the longest of its captions, never below the design's width.
+// The width a push button needs for the longest of its captions.
 int button_width(const QPushButton* button, const QStringList& captions) {
-  int width = kButtonWidth;
+  int width = 0;
   for (const QString& caption : captions) {
     QStyleOptionButton option;
     option.initFrom(button);
@@ -71,6 +82,11 @@ int button_width(const QPushButton* button, const QStringList& captions) {
 }
 
 int text_width(const QWidget* w, const QString& text) { return w->fontMetrics().horizontalAdvance(text); }
+
+// Places w where a left-to-right window has it; a right-to-left window mirrors it inside its parent.
+void place(QWidget* w, const QRect& rect) {
+  w->setGeometry(QStyle::visualRect(w->layoutDirection(), w->parentWidget()->rect(), rect));
+}
 
 // The local files among dropped URLs that can be listed as drives: image files and block devices.
 QStringList droppable_images(const QMimeData* data) {
@@ -103,7 +119,7 @@ MainWindow::MainWindow(std::vector<std::string> images, bool list_system_devices
   auto* column = new QVBoxLayout(central);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  PanelTop = fixed_height(new QWidget(central), 26);
+  PanelTop = fixed_height(new QWidget(central), kToolbarRow);
   column->addWidget(PanelTop);
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
@@ -128,14 +144,19 @@ MainWindow::MainWindow(std::vector<std::string> images, bool list_system_devices
   host_ = std::make_unique<QtHost>(this, AdvMemo, StatusPanels[2], ProgressBar);
   host_->BeforePump = [this] { apply_controls(); };
   state_ = std::make_unique<AppState>(*host_);
-  state_->ImagePaths = std::move(images);
+  for (std::string& path : images) {
+    if (const ImageProblem problem = image_problem(path); problem.Text != kNoProblem)
+      refused_images_.push_back({QString::fromStdString(path), problem});
+    else
+      state_->ImagePaths.push_back(std::move(path));
+  }
   state_->ListSystemDevices = list_system_devices;
   state_->PausePerDrive = true;
   state_->LearnNamesAside = true;
   model_ = new ResultsModel(*state_, this);
   AdvListView->setModel(model_);
   connect(AdvListView->selectionModel(), &QItemSelectionModel::selectionChanged, this, &MainWindow::AdvListViewSelectItem);
-  const int widths[] = {135, 165, 70, AdvListView->horizontalHeader()->defaultSectionSize(), 100, 100, 17};
+  const int widths[] = {kNameColumnWidth, kPathColumnWidth, 70, AdvListView->horizontalHeader()->defaultSectionSize(), 100, 100, 17};
   for (int c = 0; c < 7; ++c) AdvListView->setColumnWidth(c, widths[c]);
 
   build_top_panel();
@@ -168,9 +189,11 @@ MainWindow::~MainWindow() {
 void MainWindow::build_top_panel() {
   auto button = [this](QPushButton*& b) {
     b = new QPushButton(PanelTop);
-    b->setFixedSize(120, 22);
+    b->resize(kButtonWidth, 22);
   };
   button(StartAdvToolButton);
+  DeepScanCheckBox = new QCheckBox(PanelTop);
+  DeepScanCheckBox->setToolTip(kDeepScanTip);
   button(UndeleteAdvToolButton);
   button(FilterAdvToolButton);
   button(UpdateAdvToolButton);
@@ -190,6 +213,10 @@ void MainWindow::build_top_panel() {
   SortByALComboBox->setEnabled(false);
 
   connect(StartAdvToolButton, &QPushButton::clicked, this, &MainWindow::StartAdvToolButtonClick);
+  connect(DeepScanCheckBox, &QCheckBox::clicked, this, [this](bool on) {
+    DeepScanAction->setChecked(on);
+    DeepScanActionClick();
+  });
   connect(UndeleteAdvToolButton, &QPushButton::clicked, this, &MainWindow::UndeleteAdvToolButtonClick);
   connect(FilterAdvToolButton, &QPushButton::clicked, this, &MainWindow::FilterAdvToolButtonClick);
   connect(UpdateAdvToolButton, &QPushButton::clicked, this, &MainWindow::UpdateAdvToolButtonClick);
@@ -295,7 +322,7 @@ void MainWindow::build_right_side(QWidget* right) {
   HTMLabelFiles = new HeaderLabel(right);
   HTMLabelFiles->setFixedHeight(22);
   AdvListView = new ResultsView(right);
-  SelectFolderPanel = fixed_height(new QWidget(right), 37);
+  SelectFolderPanel = fixed_height(new QWidget(right), kFolderRow);
   KeepFolderHTMLCheckBox = new QCheckBox(SelectFolderPanel);
   KeepFolderHTMLCheckBox->setToolTip(QStringLiteral("Recreate each file's former folders below the target folder"));
   UndelHTMLStaticText = new QLabel(SelectFolderPanel);
@@ -303,7 +330,7 @@ void MainWindow::build_right_side(QWidget* right) {
   SaveAdvDirectoryEdit->setReadOnly(true);
   SaveAdvDirectoryBrowse = SaveAdvDirectoryEdit->addAction(folder_picture(2), QLineEdit::TrailingPosition);
   OpenLabel = new LinkLabel(QString(), SelectFolderPanel);
-  // The status pane keeps the log's 80 pixels until the user drags the splitter up for a larger preview.
+  // The log keeps at least its designed 80 pixels; the splitter gives the preview more.
   auto* split = new QSplitter(Qt::Vertical, right);
   auto* upper = new QWidget(split);
   auto* lower = new QWidget(split);
@@ -398,30 +425,27 @@ void MainWindow::build_menus() {
   MenuItem4 = DrivesAdvPopupMenu->addAction(text(kTextUnselectAllDrives), this, &MainWindow::MenuItem4Click);
   MenuItem5 = DrivesAdvPopupMenu->addAction(text(kTextReverseDriveSelection), this, &MainWindow::MenuItem5Click);
   DrivesAdvPopupMenu->addSeparator();
-  AddImage = DrivesAdvPopupMenu->addAction(QStringLiteral("Add image…"), this, &MainWindow::AddImageClick);
+  AddImage = DrivesAdvPopupMenu->addAction(text(kTextOpenImage), this, &MainWindow::AddImageClick);
   AdminSeparator2 = DrivesAdvPopupMenu->addSeparator();
   Read1stSector = DrivesAdvPopupMenu->addAction(QStringLiteral("Read 1st Sector"), this, &MainWindow::Read1stSectorClick);
   for (QAction* a : {WipeSelected1, N2, AdminSeparator, ReadMFT, AdminSeparator2, Read1stSector}) a->setVisible(false);
 }
 
 void MainWindow::build_file_menu() {
-  FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-  OpenImage = FileMenu->addAction(QStringLiteral("Open image…"), QKeySequence::Open, this, &MainWindow::AddImageClick);
+  FileMenu = menuBar()->addMenu(QStringLiteral("&") + text(kTextFileMenu));
+  OpenImage = FileMenu->addAction(text(kTextOpenImage), QKeySequence::Open, this, &MainWindow::AddImageClick);
   FileMenu->addSeparator();
   ScanAction = FileMenu->addAction(text(kTextStartScan), QKeySequence(Qt::Key_F5), this, [this] {
     if (state_->Controls.Running == BusyAction::None) StartAdvToolButtonClick();
   });
-  // In the menu beside Start Scan: the designed toolbar has no room left for it in most languages.
   DeepScanAction = FileMenu->addAction(text(kTextDeepScan), this, &MainWindow::DeepScanActionClick);
   DeepScanAction->setCheckable(true);
-  DeepScanAction->setToolTip(QStringLiteral(
-      "Also search the free space for files whose folders no longer lead to them, as after a quick format; "
-      "takes as long as reading the free space"));
+  DeepScanAction->setToolTip(kDeepScanTip);
   StopAction = FileMenu->addAction(text(kTextStop), QKeySequence(Qt::Key_Escape), this, [this] {
     if (state_->Controls.StopEnabled) StopButtonClick();
   });
   FileMenu->addSeparator();
-  QuitAction = FileMenu->addAction(QStringLiteral("Quit"), QKeySequence::Quit, this, &QWidget::close);
+  QuitAction = FileMenu->addAction(text(kTextQuit), QKeySequence::Quit, this, &QWidget::close);
 }
 
 void MainWindow::FormCreate() {
@@ -441,7 +465,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!activated_) {
     activated_ = true;
-    const int lower = HTMLabelStatus->height() + PanelBottom->minimumHeight();
+    // The status and preview pane starts at two fifths of the height, room for a picture or some lines of text.
+    const int lower = std::max(HTMLabelStatus->height() + PanelBottom->minimumHeight(), PreviewSplitter->height() * 2 / 5);
     PreviewSplitter->setSizes({std::max(PreviewSplitter->height() - lower, 1), lower});
     FormActivate();
   }
@@ -458,6 +483,7 @@ void MainWindow::FormActivate() {
     }
     state_->DeepScan = reg_read_integer(kDeepScanValue, 0) == 1;
     DeepScanAction->setChecked(state_->DeepScan);
+    DeepScanCheckBox->setChecked(state_->DeepScan);
     set_language(base);
   } else {
     SaveAdvDirectoryEdit->setText(documents_);
@@ -467,6 +493,24 @@ void MainWindow::FormActivate() {
   const QLocale locale;
   out_text(*host_, state_->text(kTextStartedAt) + locale.toString(now.date(), QLocale::ShortFormat).toStdString() + " " +
                        locale.toString(now.time(), QLocale::LongFormat).toStdString());
+  // Said once the window shows, where someone who started it from a file manager sees it.
+  if (!refused_images_.empty())
+    QTimer::singleShot(0, this, [this] {
+      for (const auto& [path, problem] : std::exchange(refused_images_, {})) {
+        const QString reason = problem.Text == kSystemReason ? problem.System : text(problem.Text);
+        out_text(*host_, text(kTextImageNotListed).arg(path, reason).toStdString(), MessageKind::Error, true);
+      }
+    });
+}
+
+MainWindow::ImageProblem MainWindow::image_problem(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return {kTextNoSuchFile, {}};
+  if (ec) return {kSystemReason, QString::fromStdString(ec.message())};
+  if (std::filesystem::is_directory(status)) return {kTextIsFolder, {}};
+  if (!std::filesystem::is_regular_file(status) && !std::filesystem::is_block_file(status)) return {kTextNotImageOrDevice, {}};
+  return {kNoProblem, {}};
 }
 
 void MainWindow::set_language(int base) {
@@ -474,6 +518,9 @@ void MainWindow::set_language(int base) {
     LanguageButtons[i]->setToolTip(QString::fromStdString(get_text(languages()[i].Base, 0)));
   AdvToolButton3->setToolTip(QString::fromStdString(get_text(kEnglishBase, kTextLanguageName)));
   state_->LanguageBase = base;
+  // Arabic and Hebrew lay the window out from the right; the message boxes and dialogs follow.
+  const Language* language = language_by_base(base);
+  QApplication::setLayoutDirection(language ? QLocale(QString::fromUtf8(language->Code)).textDirection() : Qt::LeftToRight);
 
   AdvNavBarLeft->setPanelCaption(2, text(kTextDrives));
   AdvNavBarLeft->setPanelCaption(1, text(kTextTypes));
@@ -499,8 +546,12 @@ void MainWindow::set_language(int base) {
   set_command_captions(*state_);
   FilterAdvToolButton->setText(text(kTextFilter));
   UpdateAdvToolButton->setText(text(kTextUpdate));
+  FileMenu->setTitle(QStringLiteral("&") + text(kTextFileMenu));
+  OpenImage->setText(text(kTextOpenImage));
+  AddImage->setText(text(kTextOpenImage));
   ScanAction->setText(text(kTextStartScan));
   StopAction->setText(text(kTextStop));
+  QuitAction->setText(text(kTextQuit));
 
   HTMLabelFiles->setFragment(header_files());
   HTMLabelStatus->setFragment(header_status(false));
@@ -525,6 +576,7 @@ void MainWindow::set_language(int base) {
   HTMLabelLangs->setFragment(nbsp(1) + QString::fromUtf8(kHeaderFont) + "<B>" + text(kTextLanguageHeader) + "</B></FONT>");
   KeepFolderHTMLCheckBox->setText(text(kTextKeepFolders));
   DeepScanAction->setText(text(kTextDeepScan));
+  DeepScanCheckBox->setText(text(kTextDeepScan));
 
   SelectAll1->setText(text(kTextSelectAllFiles));
   UnselectAll1->setText(text(kTextUnselectAllFiles));
@@ -563,6 +615,7 @@ void MainWindow::apply_controls() {
   StartAdvToolButton->setEnabled(c.StartScanEnabled);
   StartAdvToolButton->setText(QString::fromStdString(c.StartScanCaption));
   DeepScanAction->setEnabled(c.Running == BusyAction::None);
+  DeepScanCheckBox->setEnabled(c.Running == BusyAction::None);
   UndeleteAdvToolButton->setEnabled(c.UndeleteEnabled);
   UndeleteAdvToolButton->setText(QString::fromStdString(c.UndeleteCaption));
   UndeleteSelected1->setEnabled(c.UndeleteMenuEnabled);
@@ -619,11 +672,16 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::fit_captions() {
   PanelCenterLang->setFixedWidth(std::max(33, HTMLabelLangs->sizeHint().width() + 2));
-  StartAdvToolButton->setFixedWidth(button_width(StartAdvToolButton, {text(kTextStartScan), text(kTextStopScan)}));
-  UndeleteAdvToolButton->setFixedWidth(button_width(UndeleteAdvToolButton, {text(kTextStartUndelete), text(kTextStopUndelete)}));
-  FilterAdvToolButton->setFixedWidth(button_width(FilterAdvToolButton, {text(kTextFilter)}));
-  UpdateAdvToolButton->setFixedWidth(button_width(UpdateAdvToolButton, {text(kTextUpdate)}));
-  HelpAdvToolButton->setFixedWidth(button_width(HelpAdvToolButton, {text(kTextHelp)}));
+  // Toolbar buttons keep the designed width while the window has room for it, else the width of their captions.
+  auto button = [](QPushButton* b, const QStringList& captions) {
+    const int need = button_width(b, captions);
+    return ToolbarButton{b, need, std::max(need, kButtonWidth)};
+  };
+  toolbar_ = {button(StartAdvToolButton, {text(kTextStartScan), text(kTextStopScan)}),
+              button(UndeleteAdvToolButton, {text(kTextStartUndelete), text(kTextStopUndelete)}),
+              button(FilterAdvToolButton, {text(kTextFilter)}),
+              button(UpdateAdvToolButton, {text(kTextUpdate)}),
+              button(HelpAdvToolButton, {text(kTextHelp)})};
 
   // Status panels: room for the longest text each can show (a file count of up to seven digits).
   const int pad = 2 * StatusPanels[0]->frameWidth() + StatusPanels[0]->indent() + 6;
@@ -643,25 +701,30 @@ void MainWindow::fit_captions() {
   for (int code : {-3, -2, -1, 0, 1, 34, 67, 100})
     status_names = std::max(status_names, text_width(AdvListView, QString::fromStdString(status_text(state_->LanguageBase, code))));
   const int date = text_width(AdvListView, QString::fromStdString(date_text(45000.5)));
-  const int cells[6] = {0, 0, status_names + 12, 0, date + 12, date + 12};
+  const int cells[6] = {kNameColumnWidth, kPathColumnWidth, status_names + 12, 0, date + 12, date + 12};
   for (int c = 0; c < 6; ++c)
     AdvListView->setColumnWidth(c, std::max({AdvListView->columnWidth(c), AdvListView->horizontalHeader()->sectionSizeHint(c), cells[c]}));
+  AdvListView->spreadNameColumns(std::max(kNameColumnWidth, AdvListView->horizontalHeader()->sectionSizeHint(0)),
+                                 std::max(kPathColumnWidth, AdvListView->horizontalHeader()->sectionSizeHint(1)));
 
-  // The smallest window in which nothing overlaps or is cut.
+  // The smallest window in which nothing overlaps or is cut: the toolbar and the target folder row wrap
+  // onto a second row before that.
   int top = 2;
-  for (QPushButton* b : {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton, HelpAdvToolButton})
-    top += b->width() + 2;
+  for (const ToolbarButton& b : toolbar_) top += b.Narrow + 2;
   SortByHTMLabel->adjustSize();
-  top += 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5;
+  DeepScanCheckBox->adjustSize();
+  top = std::max(top, 5 + DeepScanCheckBox->width() + 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5);
   KeepFolderHTMLCheckBox->adjustSize();
   UndelHTMLStaticText->adjustSize();
   OpenLabel->adjustSize();
-  const int folder_row = AdvNavBarLeft->width() + PanelCenterLang->width() + 5 + KeepFolderHTMLCheckBox->width() + 15 +
-                         UndelHTMLStaticText->width() + 6 + kMinTargetEditWidth + 20 + OpenLabel->width();
+  const int target_row = std::max({5 + kMinTargetEditWidth + 20 + OpenLabel->width(), 5 + UndelHTMLStaticText->width() + 5,
+                                   5 + KeepFolderHTMLCheckBox->width() + 5});
+  const int folder_row = AdvNavBarLeft->width() + PanelCenterLang->width() + target_row;
   int status = kMinProgressWidth;
   for (int w : status_widths_) status += w;
-  const int width = std::max({top, folder_row, status});
-  setMinimumSize(QSize(width, 0).expandedTo(layout()->minimumSize()));
+  // Never narrower than a list that shows more than its first column; the layout keeps the height, which
+  // grows by the rows that wrap.
+  setMinimumWidth(std::max({kMinWindowWidth, top, folder_row, status, layout()->minimumSize().width()}));
   FormResize();
 }
 
@@ -676,29 +739,64 @@ void MainWindow::FormResize() {
   for (size_t i = 0; i < 6; ++i) {
     int w = status_widths_[i];
     if (i == 3) w = MainStatusBar->width() - (status_widths_[0] + status_widths_[1] + status_widths_[2] + status_widths_[4] + status_widths_[5]);
-    StatusPanels[i]->setGeometry(x, 0, std::max(w, 0), h);
+    place(StatusPanels[i], QRect(x, 0, std::max(w, 0), h));
     x += std::max(w, 0);
   }
   ProgressBar->setGeometry(StatusPanels[3]->contentsRect());
-  StopButton->move(StatusPanels[0]->width() + StatusPanels[1]->width() + StatusPanels[2]->width() + StatusPanels[3]->width() + 7, 1);
+  place(StopButton, QRect(QPoint(StatusPanels[0]->width() + StatusPanels[1]->width() + StatusPanels[2]->width() + StatusPanels[3]->width() + 7, 1),
+                          StopButton->size()));
 
-  int left = 2;
-  for (QPushButton* b : {StartAdvToolButton, UndeleteAdvToolButton, FilterAdvToolButton, UpdateAdvToolButton, HelpAdvToolButton}) {
-    b->move(left, 2);
-    left += b->width() + 2;
-  }
-  SortByALComboBox->move(PanelTop->width() - SortByALComboBox->width() - 5, 2);
+  // The toolbar: one row while everything fits, else the deep scan box and the sort choice go to a second row,
+  // the box below Start Scan.
+  const int width = PanelTop->width();
   SortByHTMLabel->adjustSize();
-  SortByHTMLabel->move(SortByALComboBox->x() - SortByHTMLabel->width() - 5, 5);
+  DeepScanCheckBox->adjustSize();
+  const int sort_group = 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5;
+  const int box = DeepScanCheckBox->width() + 6 + 2;
+  auto buttons_width = [this](bool wide) {
+    int w = 2;
+    for (const ToolbarButton& b : toolbar_) w += (wide ? b.Wide : b.Narrow) + 2;
+    return w;
+  };
+  const bool one_row = buttons_width(false) + box + sort_group <= width;
+  const bool wide = buttons_width(true) + (one_row ? box + sort_group : 0) <= width;
+  PanelTop->setFixedHeight(one_row ? kToolbarRow : 2 * kToolbarRow);
+  int left = 2;
+  for (const ToolbarButton& b : toolbar_) {
+    const int w = wide ? b.Wide : b.Narrow;
+    place(b.Widget, QRect(left, 2, w, 22));
+    left += w + 2;
+    if (b.Widget == StartAdvToolButton && one_row) {
+      place(DeepScanCheckBox, QRect(left + 3, 2, DeepScanCheckBox->width(), 22));
+      left += box;
+    }
+  }
+  const int second_row = one_row ? 0 : kToolbarRow;
+  if (!one_row) place(DeepScanCheckBox, QRect(2 + 3, second_row + 2, DeepScanCheckBox->width(), 22));
+  const QRect combo(width - SortByALComboBox->width() - 5, second_row + 2, SortByALComboBox->width(), SortByALComboBox->height());
+  place(SortByALComboBox, combo);
+  place(SortByHTMLabel, QRect(QPoint(combo.left() - SortByHTMLabel->width() - 5, second_row + 5), SortByHTMLabel->size()));
 
+  // The target folder row: when it is too narrow the keep-folders box moves below the target folder, and then
+  // the label above it.
+  const int row_width = SelectFolderPanel->width();
   KeepFolderHTMLCheckBox->adjustSize();
-  KeepFolderHTMLCheckBox->move(5, (SelectFolderPanel->height() - KeepFolderHTMLCheckBox->height()) / 2);
   UndelHTMLStaticText->adjustSize();
-  UndelHTMLStaticText->move(KeepFolderHTMLCheckBox->geometry().right() + 15, (SelectFolderPanel->height() - UndelHTMLStaticText->height()) / 2);
   OpenLabel->adjustSize();
-  OpenLabel->move(SelectFolderPanel->width() - OpenLabel->width() - 15, (SelectFolderPanel->height() - OpenLabel->height()) / 2);
-  const int edit_left = UndelHTMLStaticText->geometry().right() + 6;
-  SaveAdvDirectoryEdit->setGeometry(edit_left, 7, std::max(SelectFolderPanel->width() - edit_left - OpenLabel->width() - 20, 40), 23);
+  const int target_part = UndelHTMLStaticText->width() + 6 + kMinTargetEditWidth + 20 + OpenLabel->width();
+  const bool label_beside = 5 + target_part <= row_width;
+  const bool box_beside = 5 + KeepFolderHTMLCheckBox->width() + 15 + target_part <= row_width;
+  auto centred = [](const QWidget* w, int row_top, int row_height) { return row_top + (row_height - w->height()) / 2; };
+  const int label_left = box_beside ? 5 + KeepFolderHTMLCheckBox->width() + 15 : 5;
+  const int edit_top = label_beside ? 7 : kLabelRow + 4;
+  const int edit_left = label_beside ? label_left + UndelHTMLStaticText->width() + 6 : 5;
+  const int box_top = box_beside ? centred(KeepFolderHTMLCheckBox, 0, kFolderRow) : edit_top + 23 + 3;
+  SelectFolderPanel->setFixedHeight(box_beside ? kFolderRow : box_top + KeepFolderHTMLCheckBox->height() + 4);
+  place(KeepFolderHTMLCheckBox, QRect(QPoint(5, box_top), KeepFolderHTMLCheckBox->size()));
+  place(UndelHTMLStaticText, QRect(QPoint(label_left, label_beside ? centred(UndelHTMLStaticText, 0, kFolderRow) : 4),
+                                   UndelHTMLStaticText->size()));
+  place(OpenLabel, QRect(QPoint(row_width - OpenLabel->width() - 15, edit_top + (23 - OpenLabel->height()) / 2), OpenLabel->size()));
+  place(SaveAdvDirectoryEdit, QRect(edit_left, edit_top, std::max(row_width - edit_left - OpenLabel->width() - 20, 40), 23));
 }
 
 }  // namespace vestrel

@@ -38,7 +38,8 @@ QUrl help_target(const QString& program_folder);
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  // Images become drives from C: on; the system's block devices follow when asked.
+  // Images become drives from C: on; the system's block devices follow when asked. A missing image or a
+  // folder is left out and reported in the log and a message box once the window shows.
   explicit MainWindow(std::vector<std::string> images, bool list_system_devices = true, QWidget* parent = nullptr);
   ~MainWindow() override;
 
@@ -98,6 +99,7 @@ class MainWindow : public QMainWindow {
   // Controls, named as the window's design names them.
   QWidget* PanelTop;
   QPushButton* StartAdvToolButton;
+  QCheckBox* DeepScanCheckBox;  // the deep scan beside Start Scan, one setting with DeepScanAction
   QPushButton* UndeleteAdvToolButton;
   QPushButton* FilterAdvToolButton;
   QPushButton* UpdateAdvToolButton;
@@ -202,15 +204,30 @@ class MainWindow : public QMainWindow {
   QString header_files() const;
   QString header_status(bool preview_active) const;
   QString text(int n) const { return QString::fromStdString(state_->text(n)); }
+  // Why a path named at start cannot be listed as a drive (missing, a folder, ...), as a text or the system's words.
+  static constexpr int kNoProblem = -1;
+  static constexpr int kSystemReason = -2;
+  struct ImageProblem {
+    int Text;        // an interface text, kNoProblem or kSystemReason
+    QString System;  // the system's words for kSystemReason
+  };
+  static ImageProblem image_problem(const std::string& path);
 
   std::unique_ptr<QtHost> host_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<TVersionInfo> version_info_;
   std::unique_ptr<QObject> key_filter_;
+  struct ToolbarButton {
+    QWidget* Widget;
+    int Narrow;  // the width its captions need
+    int Wide;    // the width while the window has room
+  };
+  std::vector<ToolbarButton> toolbar_;  // from the toolbar's leading edge
   std::array<int, 6> status_widths_{};  // of the status bar's panels; panel 3 takes the rest
   ResultsModel* model_ = nullptr;
   FilterDialog* filter_form_ = nullptr;
   QString documents_;
+  std::vector<std::pair<QString, ImageProblem>> refused_images_;  // images named at start that were not listed
   QString saved_caption_;  // the caption before the administrator mode; empty while it is off
   bool activated_ = false;
   bool preview_active_ = false;

@@ -277,6 +277,7 @@ void MainWindow::ReverseSelection1Click() {
 // --- Preview pane ---
 
 void MainWindow::HTMLabelStatusMouseDown(int x, int) {
+  if (layoutDirection() == Qt::RightToLeft) x = HTMLabelStatus->width() - 1 - x;
   if (x < 80) {
     show_status_pane();
     return;
@@ -353,6 +354,7 @@ bool MainWindow::target_folder_ready() {
 
 void MainWindow::DeepScanActionClick() {
   state_->DeepScan = DeepScanAction->isChecked();
+  DeepScanCheckBox->setChecked(state_->DeepScan);
   reg_write_integer(kDeepScanValue, state_->DeepScan ? 1 : 0);
 }
 

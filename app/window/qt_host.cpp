@@ -3,13 +3,23 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
 
 namespace vestrel {
 
-void QtHost::append_log(const std::string& line) { log_->appendPlainText(QString::fromStdString(line)); }
+void QtHost::append_log(const std::string& line) {
+  QString shown = QString::fromStdString(line);
+  // Laid out from the right, a word of left-to-right script with its marks ("C:\", "/media/card.img") is held
+  // together between two left-to-right marks, so that "C:\" does not show as "\:C".
+  if (log_->layoutDirection() == Qt::RightToLeft) {
+    static const QRegularExpression latin(QStringLiteral("([^\\s\\x{0590}-\\x{08FF}]*[A-Za-z0-9][^\\s\\x{0590}-\\x{08FF}]*)"));
+    shown.replace(latin, QStringLiteral("\u200E\\1\u200E"));
+  }
+  log_->appendPlainText(shown);
+}
 
 void QtHost::show_message(MessageKind kind, const std::string& text) {
   QMessageBox box(kind == MessageKind::Error         ? QMessageBox::Critical

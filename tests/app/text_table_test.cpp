@@ -14,27 +14,20 @@ TEST(GetText, EnglishBlockAndFallback) {
   for (int base : {0, 9990, 12345})
     for (int n : {0, 15, 57, 90, 91, 96}) EXPECT_EQ(get_text(base, n), get_text(kEnglishBase, n)) << base << " " << n;
   EXPECT_EQ(get_text(kEnglishBase, kTextDeepScan), "Deep scan");
-  // Not translated yet: every other language shows the English caption.
-  EXPECT_EQ(get_text(30000, kTextDeepScan), "Deep scan");
+  EXPECT_EQ(get_text(30000, kTextDeepScan), "Tiefensuche");
   EXPECT_EQ(get_text(kEnglishBase, kTextCount), "");
   EXPECT_EQ(get_text(kEnglishBase, -1), "");
 }
 
-TEST(GetText, EveryLanguageHasItsOwnNameAndShortBlocksFallBack) {
+TEST(GetText, EveryLanguageHasItsOwnNameAndItsOwnNewerTexts) {
   for (const Language& lang : languages()) {
     EXPECT_FALSE(get_text(lang.Base, kTextLanguageName).empty()) << lang.Name;
-    if (lang.Base != kEnglishBase) {
-      EXPECT_NE(get_text(lang.Base, kTextLanguageName), "English") << lang.Name;
-    }
-    for (int n = 88; n <= 90; ++n) {
-      if (lang.Strings == 88) {
-        EXPECT_EQ(get_text(lang.Base, n), get_text(kEnglishBase, n)) << lang.Name << " " << n;
-      } else if (lang.Base != kEnglishBase) {
-        EXPECT_NE(get_text(lang.Base, n), get_text(kEnglishBase, n)) << lang.Name << " " << n;
-      }
-    }
+    if (lang.Base == kEnglishBase) continue;
+    EXPECT_NE(get_text(lang.Base, kTextLanguageName), "English") << lang.Name;
+    for (int n : {kTextKeepFolders, kTextPreviewEmptyFile, kTextDeepScan, kTextOpenImage, kTextDeepScanHint})
+      EXPECT_NE(get_text(lang.Base, n), get_text(kEnglishBase, n)) << lang.Name << " " << n;
   }
-  EXPECT_EQ(get_text(25000, 88), "Help");  // French
+  EXPECT_EQ(get_text(25000, kTextHelp), "Aide");  // French
   EXPECT_NE(get_text(25000, 12), get_text(kEnglishBase, kTextStartScan));
 }
 

@@ -16,10 +16,15 @@ TEST(CliDeepScan, ScanListsAndUndeleteWritesTheFormattedVolumesFolders) {
   CliResult plain = run_cli({"scan", "--quiet", "--format", "csv", image});
   ASSERT_EQ(plain.ExitCode, 0) << plain.Err;
   EXPECT_EQ(parse_csv(plain.Out).size(), 1u);  // the header: the new root is empty
+  // Not quiet, it says on stderr where the files of a formatted drive may still lie.
+  const std::string hint = "C:\\: no deleted file found. A deep scan searches the free space";
+  CliResult told = run_cli({"scan", "--format", "csv", image});
+  EXPECT_NE(told.Err.find(hint), std::string::npos) << told.Err;
 
   CliResult deep = run_cli({"scan", "--deep", "--format", "csv", image});
   ASSERT_EQ(deep.ExitCode, 0) << deep.Err;
   EXPECT_NE(deep.Err.find("Deep scan C:\\: 8 more files found in free space."), std::string::npos) << deep.Err;
+  EXPECT_EQ(deep.Err.find("no deleted file found"), std::string::npos) << deep.Err;
   EXPECT_EQ(parse_csv(deep.Out).size(), 9u);
 
   const std::string out = temp_dir();

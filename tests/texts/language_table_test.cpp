@@ -53,7 +53,6 @@ std::string_view trailing_blanks(std::string_view s) {
 
 struct Language {
     const char* code;
-    int count;
 };
 
 void PrintTo(const Language& language, std::ostream* os) { *os << language.code; }
@@ -67,36 +66,35 @@ TEST(EnglishTable, HasEveryText) {
     EXPECT_EQ(en.texts.rbegin()->first, vestrel::kTextCount - 1);
 }
 
-TEST_P(LanguageTable, MatchesEnglishNumberingAndBlanks) {
-    const auto [code, count] = GetParam();
+// Every language has every text id, none empty, with the English text's blanks and placeholders.
+TEST_P(LanguageTable, HasEveryTextWithEnglishBlanksAndPlaceholders) {
     const TextFile en = read_texts("en");
-    const TextFile lang = read_texts(code);
+    const TextFile lang = read_texts(GetParam().code);
 
     for (const auto& fault : lang.faults) ADD_FAILURE() << fault;
-    EXPECT_EQ(lang.texts.size(), static_cast<size_t>(count));
+    for (int n = 0; n < vestrel::kTextCount; ++n)
+        if (!lang.texts.count(n)) ADD_FAILURE() << "text " << n << " is missing";
 
     for (const auto& [n, text] : lang.texts) {
         SCOPED_TRACE("text " + std::to_string(n));
-        ASSERT_TRUE(n >= 0 && n < count) << "number out of range";
+        ASSERT_TRUE(n >= 0 && n < vestrel::kTextCount) << "number out of range";
         EXPECT_NE(text.find_first_not_of(' '), std::string::npos) << "empty text";
         const auto english = en.texts.find(n);
         ASSERT_NE(english, en.texts.end());
         EXPECT_EQ(leading_blanks(text), leading_blanks(english->second));
         EXPECT_EQ(trailing_blanks(text), trailing_blanks(english->second));
+        for (const char* mark : {"%1", "%2"})
+            EXPECT_EQ(text.find(mark) == std::string::npos, english->second.find(mark) == std::string::npos) << mark;
     }
 }
 
-// Texts 88 to 90 exist only in these four, 91 only in English; the rest fall back to English.
 INSTANTIATE_TEST_SUITE_P(
     AllLanguages, LanguageTable,
-    ::testing::Values(Language{"de", 91}, Language{"fr", 88}, Language{"it", 88},
-                      Language{"es", 91}, Language{"el", 91}, Language{"fi", 88},
-                      Language{"sv", 88}, Language{"da", 88}, Language{"nl", 88},
-                      Language{"ru", 91}, Language{"uk", 88}, Language{"sr", 88},
-                      Language{"bg", 88}, Language{"hu", 88}, Language{"ro", 88},
-                      Language{"pl", 88}, Language{"zh_CN", 88}, Language{"zh_TW", 88},
-                      Language{"ja", 88}, Language{"af", 88}, Language{"pt", 88},
-                      Language{"he", 88}, Language{"ar", 88}),
+    ::testing::Values(Language{"de"}, Language{"fr"}, Language{"it"}, Language{"es"}, Language{"el"},
+                      Language{"fi"}, Language{"sv"}, Language{"da"}, Language{"nl"}, Language{"ru"},
+                      Language{"uk"}, Language{"sr"}, Language{"bg"}, Language{"hu"}, Language{"ro"},
+                      Language{"pl"}, Language{"zh_CN"}, Language{"zh_TW"}, Language{"ja"}, Language{"af"},
+                      Language{"pt"}, Language{"he"}, Language{"ar"}),
     [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
 
 }  // namespace

@@ -130,7 +130,7 @@ class PreviewTest : public QObject {
     w->resize(1000, 700);
     QTest::qWait(50);
     const int before = w->PanelBottom->height();
-    QCOMPARE(before, 80);
+    QVERIFY(before > 80);  // it starts above the log's least height
     const QList<int> sizes = w->PreviewSplitter->sizes();
     w->PreviewSplitter->setSizes({sizes[0] - 200, sizes[1] + 200});
     QCOMPARE(w->PanelBottom->height(), before + 200);

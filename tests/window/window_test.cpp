@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -27,6 +28,9 @@ using namespace vestrel::test;
 namespace {
 
 QString txt(int base, int n) { return QString::fromStdString(get_text(base, n)); }
+
+// Half of a 1366 x 768 laptop screen, as a window beside another.
+constexpr QSize kHalfScreen(683, 740);
 
 QVariant stored(const char* name) { return QSettings(QStringLiteral("Corvane"), QStringLiteral("Vestrel")).value(name); }
 
@@ -189,9 +193,10 @@ class WindowTest : public QObject {
     QCOMPARE(w->SaveAdvDirectoryEdit->text(), QStringLiteral("/srv/recovered"));
     QVERIFY(w->KeepFolderHTMLCheckBox->isChecked());
     QVERIFY(w->state().KeepFolders);
-    QVERIFY(w->DeepScanAction->isChecked());
+    QVERIFY(w->DeepScanAction->isChecked() && w->DeepScanCheckBox->isChecked());
     QVERIFY(w->state().DeepScan);
-    QCOMPARE(w->DeepScanAction->text(), QStringLiteral("Deep scan"));  // English until translated
+    QCOMPARE(w->DeepScanAction->text(), txt(30000, kTextDeepScan));
+    QCOMPARE(w->DeepScanCheckBox->text(), txt(30000, kTextDeepScan));
     QCOMPARE(stored("language").toString(), QStringLiteral("30000"));
 
     // Every change is stored at once; choosing Documents again removes the stored path.
@@ -201,7 +206,10 @@ class WindowTest : public QObject {
     QCOMPARE(stored("kfs").toString(), QStringLiteral("1"));
     w->DeepScanAction->trigger();
     QCOMPARE(stored("deep").toString(), QStringLiteral("0"));
-    QVERIFY(!w->state().DeepScan);
+    QVERIFY(!w->state().DeepScan && !w->DeepScanCheckBox->isChecked());
+    w->DeepScanCheckBox->click();
+    QCOMPARE(stored("deep").toString(), QStringLiteral("1"));
+    QVERIFY(w->state().DeepScan && w->DeepScanAction->isChecked());
     w->SaveAdvDirectoryEdit->setText(QStringLiteral("/srv/other"));
     QCOMPARE(stored("path").toString(), QStringLiteral("/srv/other"));
     w->SaveAdvDirectoryEdit->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -228,10 +236,30 @@ class WindowTest : public QObject {
       QCOMPARE(w->SortByALComboBox->currentIndex(), 0);
       QCOMPARE(w->SortByALComboBox->itemText(6), txt(base, 32));
       for (size_t i = 0; i < langs.size(); ++i) QCOMPARE(w->LanguageButtons[i]->toolTip(), txt(langs[i].Base, 0));
+      // The File menu speaks the language too.
+      QCOMPARE(w->FileMenu->title(), QStringLiteral("&") + txt(base, kTextFileMenu));
+      QCOMPARE(w->OpenImage->text(), txt(base, kTextOpenImage));
+      QCOMPARE(w->DeepScanAction->text(), txt(base, kTextDeepScan));
+      QCOMPARE(w->QuitAction->text(), txt(base, kTextQuit));
+      QCOMPARE(w->AddImage->text(), txt(base, kTextOpenImage));
+      // Hebrew and Arabic lay the window out from the right: the language column and the drives stand right
+      // of the list, Start Scan right of Help, the sort choice at the left.
+      const bool rtl = pick == 22 || pick == 23;
+      QCoreApplication::processEvents();
+      QCOMPARE(w->layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+      QCOMPARE(w->filterForm()->layoutDirection(), w->layoutDirection());
+      auto left_of = [&w](QWidget* a, QWidget* b) { return a->mapTo(w.get(), QPoint()).x() < b->mapTo(w.get(), QPoint()).x(); };
+      QCOMPARE(left_of(w->AdvListView, w->PanelCenterLang), rtl);
+      QCOMPARE(left_of(w->PanelCenterLang, w->AdvNavBarLeft), rtl);
+      QCOMPARE(left_of(w->HelpAdvToolButton, w->StartAdvToolButton), rtl);
+      QCOMPARE(left_of(w->SortByALComboBox, w->StartAdvToolButton), rtl);
+      QCOMPARE(left_of(w->SaveAdvDirectoryEdit, w->UndelHTMLStaticText), rtl);
+      QCOMPARE(left_of(w->StatusPanels[3], w->StatusPanels[0]), rtl);
     }
     w->LanguageButtons[0]->click();
     QVERIFY(!stored("language").isValid());
     QCOMPARE(w->StartAdvToolButton->text(), QStringLiteral("Start Scan"));
+    QCOMPARE(w->layoutDirection(), Qt::LeftToRight);
   }
 
   void fullFlowOnFixtures() {
@@ -501,6 +529,15 @@ class WindowTest : public QObject {
     QVERIFY(w->HTMLabelStatus->fragment().contains("<B>" + txt(kEnglishBase, 21) + "</B>"));
     w->HTMLabelStatusMouseDown(80, 5);
     QVERIFY(w->AdvMemo->isHidden());
+    // Laid out from the right, the status tab is the header's right end.
+    w->LanguageButtons[23]->click();
+    const int right_end = w->HTMLabelStatus->width() - 1;
+    w->HTMLabelStatusMouseDown(right_end - 79, 5);
+    QVERIFY(w->AdvMemo->isVisible());
+    QVERIFY(w->HTMLabelStatus->text().contains(QStringLiteral("dir=\"rtl\"")));
+    w->HTMLabelStatusMouseDown(right_end - 80, 5);
+    QVERIFY(w->AdvMemo->isHidden());
+    w->LanguageButtons[0]->click();
 
     // Leaving the list brings the log back and drops the selection.
     w->SaveAdvDirectoryEdit->setFocus();
@@ -528,14 +565,60 @@ class WindowTest : public QObject {
     }
   }
 
+  void imagesNamedAtStartThatCannotBeListed() {
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("card.img"));
+    QStringList boxes;
+    std::function<void(QWidget*)> take_box = [&boxes](QWidget* modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        boxes << box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+    };
+    on_next_modal([&take_box](QWidget* modal) {
+      take_box(modal);
+      on_next_modal(take_box);
+    });
+    // The window starts with the image that is there, and says in a box and the log, in the user's language,
+    // why the others are missing.
+    QSettings(QStringLiteral("Corvane"), QStringLiteral("Vestrel")).setValue("language", "30000");
+    auto w = open_window({missing, fat16_, folder.path()});
+    QTRY_COMPARE(boxes.size(), 2);
+    QCOMPARE(w->DriveHTMLTreeview->topLevelItem(0)->childCount(), 1);
+    QCOMPARE(w->state().Drives.at(0).Source.Path, fat16_.toStdString());
+    const QString gone = txt(30000, kTextImageNotListed).arg(missing, txt(30000, kTextNoSuchFile));
+    const QString dir = txt(30000, kTextImageNotListed).arg(folder.path(), txt(30000, kTextIsFolder));
+    QCOMPARE(boxes, (QStringList{gone, dir}));
+    QVERIFY(log_has(*w, gone) && log_has(*w, dir));
+  }
+
+  void scanThatFindsNothingPointsToTheDeepScan() {
+    const QString formatted = unpack_fixture(QStringLiteral("fat16-formatted"), images_);
+    QVERIFY(!formatted.isEmpty());
+    auto w = open_window({formatted, fat16_});
+    w->StartAdvToolButton->click();
+    // Only the formatted drive, where a quick format left no deleted entry, gets the hint.
+    const QString hint = txt(kEnglishBase, kTextDeepScanHint);
+    QVERIFY(log_has(*w, hint.arg(QStringLiteral("C:\\"))));
+    QVERIFY(!log_has(*w, hint.arg(QStringLiteral("D:\\"))));
+    const size_t plain = w->state().Files.size();
+
+    // Ticked beside Start Scan, the deep scan searches the free space and finds the formatted card's files.
+    w->DeepScanCheckBox->click();
+    w->AdvMemo->clear();
+    w->StartAdvToolButton->click();
+    QVERIFY(w->state().Files.size() > plain);
+    QVERIFY(!log_has(*w, hint.arg(QStringLiteral("C:\\"))));
+  }
+
   void resizeShrinksOnlyProgress() {
     auto w = open_window({fat16_});
-    w->resize(929, 570);
+    w->resize(1029, 570);
     QCoreApplication::processEvents();
     const int progress = w->StatusPanels[3]->width();
     const int stop = w->StopButton->x();
     const int edit = w->SaveAdvDirectoryEdit->width();
-    w->resize(829, 570);
+    w->resize(929, 570);
     QCoreApplication::processEvents();
     QCOMPARE(w->StatusPanels[0]->width(), 100);
     QCOMPARE(w->StatusPanels[2]->width(), 95);
@@ -543,6 +626,43 @@ class WindowTest : public QObject {
     QCOMPARE(w->StopButton->x(), stop - 100);
     QCOMPARE(w->SaveAdvDirectoryEdit->width(), edit - 100);
     QCOMPARE(w->SortByALComboBox->geometry().right(), w->PanelTop->width() - 6);
+  }
+
+  void listFollowsTheWindowAndShowsCutNamesWhole() {
+    auto w = scanned_window();
+    QHeaderView* header = w->AdvListView->horizontalHeader();
+    auto columns = [header] {
+      std::vector<int> widths;
+      for (int c = 0; c < header->count(); ++c) widths.push_back(header->sectionSize(c));
+      return widths;
+    };
+    w->resize(1200, 700);
+    QCoreApplication::processEvents();
+    const std::vector<int> before = columns();
+    w->resize(1500, 700);
+    QCoreApplication::processEvents();
+    const std::vector<int> after = columns();
+    // Names and paths take the new width; the other columns keep theirs; nothing is left over.
+    QVERIFY(after[0] > before[0] && after[1] > before[1]);
+    QCOMPARE(std::vector<int>(after.begin() + 2, after.end()), std::vector<int>(before.begin() + 2, before.end()));
+    QCOMPARE(header->length(), w->AdvListView->viewport()->width());
+
+    const int row = row_of(*w, "level three – deep.txt");
+    QVERIFY(row >= 0);
+    w->AdvListView->scrollTo(w->model()->index(row, 0));
+    const QPoint cell = w->AdvListView->visualRect(w->model()->index(row, 0)).center();
+    QVERIFY2(w->AdvListView->cutTextAt(cell).isEmpty(), "a name the column shows whole gets no tooltip");
+    // Room for the text alone is not enough beside the tick box.
+    w->AdvListView->setColumnWidth(0, w->AdvListView->fontMetrics().horizontalAdvance(QStringLiteral("level three – deep.txt")) + 8);
+    QCOMPARE(w->AdvListView->cutTextAt(w->AdvListView->visualRect(w->model()->index(row, 0)).center()),
+             QStringLiteral("level three – deep.txt"));
+  }
+
+  void previewPaneStartsAtAUsefulHeight() {
+    auto w = open_window({fat16_});
+    QCoreApplication::processEvents();
+    QVERIFY2(w->PanelBottom->height() >= w->PreviewSplitter->height() / 3,
+             qPrintable(QStringLiteral("%1 of %2").arg(w->PanelBottom->height()).arg(w->PreviewSplitter->height())));
   }
 
   void captionsFitInEveryLanguage() {
@@ -553,40 +673,56 @@ class WindowTest : public QObject {
     for (size_t i = 0; i < languages().size(); ++i) {
       w->LanguageButtons[i]->click();
       QStringList cut;
-      // The designed size shows everything whole; the minimum size too.
-      if (w->minimumWidth() > designed.width() || w->minimumHeight() > designed.height())
-        cut << QStringLiteral("minimum size %1x%2").arg(w->minimumWidth()).arg(w->minimumHeight());
-      w->resize(w->minimumSize());
-      QCoreApplication::processEvents();
       auto check = [&cut](QWidget* c, const QString& caption) {
         if (c->width() < c->sizeHint().width()) cut << QStringLiteral("%1 (%2 < %3)").arg(caption).arg(c->width()).arg(c->sizeHint().width());
       };
-      for (QPushButton* b : {w->StartAdvToolButton, w->UndeleteAdvToolButton}) {
-        const QString idle = b->text();
-        b->setText(txt(languages()[i].Base, b == w->StartAdvToolButton ? 13 : 15));  // the caption while it runs
-        check(b, b->text());
-        b->setText(idle);
+      // At the designed size, at half a laptop screen and at the minimum size nothing is cut or overlaps; a row
+      // that wraps makes the window taller.
+      for (const QSize size : {designed, kHalfScreen, w->minimumSize()}) {
+        w->resize(size);
+        QCoreApplication::processEvents();
+        if (w->width() != size.width() || w->height() < size.height())
+          cut << QStringLiteral("size %1x%2 not taken").arg(size.width()).arg(size.height());
+        for (QPushButton* b : {w->StartAdvToolButton, w->UndeleteAdvToolButton}) {
+          const QString idle = b->text();
+          b->setText(txt(languages()[i].Base, b == w->StartAdvToolButton ? 13 : 15));  // the caption while it runs
+          check(b, b->text());
+          b->setText(idle);
+        }
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 w->StartAdvToolButton, w->DeepScanCheckBox, w->UndeleteAdvToolButton, w->FilterAdvToolButton,
+                 w->UpdateAdvToolButton, w->HelpAdvToolButton, w->SortByHTMLabel, w->StatusPanels[0], w->StatusPanels[1], w->HTMLabelLangs,
+                 w->KeepFolderHTMLCheckBox, w->UndelHTMLStaticText, w->OpenLabel, w->DrivesSectionLabel})
+          check(c, c->property("text").toString());
+        w->StatusPanels[2]->setText(txt(languages()[i].Base, 9) + QStringLiteral("1234567"));
+        check(w->StatusPanels[2], w->StatusPanels[2]->text());
+        for (int c = 0; c < 6; ++c)
+          if (w->AdvListView->columnWidth(c) < w->AdvListView->horizontalHeader()->sectionSizeHint(c))
+            cut << w->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QAbstractItemView* cells = w->AdvListView;
+        for (int c : {2, 4, 5})  // status names and dates; names and paths may be longer than any column
+          if (w->AdvListView->columnWidth(c) < cells->sizeHintForColumn(c))
+            cut << QStringLiteral("cells of column %1 (%2 < %3)").arg(c).arg(w->AdvListView->columnWidth(c)).arg(cells->sizeHintForColumn(c));
+        // Nothing overlaps or leaves its panel: the toolbar, the target folder row and the status bar.
+        for (QWidget* panel : {w->PanelTop, w->SelectFolderPanel, w->MainStatusBar}) {
+          const QList<QWidget*> parts = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+          for (qsizetype a = 0; a < parts.size(); ++a) {
+            if (!parts[a]->isVisible()) continue;
+            if (!panel->rect().contains(parts[a]->geometry()))
+              cut << QStringLiteral("%1 leaves its panel").arg(parts[a]->metaObject()->className());
+            for (qsizetype b = a + 1; b < parts.size(); ++b)
+              if (parts[b]->isVisible() && parts[a]->geometry().intersects(parts[b]->geometry()) &&
+                  parts[b] != w->StopButton && parts[a] != w->StopButton)
+                cut << QStringLiteral("%1 overlaps %2").arg(parts[a]->property("text").toString(), parts[b]->property("text").toString());
+          }
+        }
+        if (w->SaveAdvDirectoryEdit->width() < 160) cut << QStringLiteral("target folder field");
+        if (w->StatusPanels[3]->width() < 80) cut << QStringLiteral("progress panel");
       }
-      for (QWidget* c : std::initializer_list<QWidget*>{
-               w->StartAdvToolButton, w->UndeleteAdvToolButton, w->FilterAdvToolButton, w->UpdateAdvToolButton,
-               w->HelpAdvToolButton, w->SortByHTMLabel, w->StatusPanels[0], w->StatusPanels[1], w->HTMLabelLangs,
-               w->KeepFolderHTMLCheckBox, w->UndelHTMLStaticText, w->OpenLabel, w->DrivesSectionLabel})
-        check(c, c->property("text").toString());
-      w->StatusPanels[2]->setText(txt(languages()[i].Base, 9) + QStringLiteral("1234567"));
-      check(w->StatusPanels[2], w->StatusPanels[2]->text());
-      for (int c = 0; c < 6; ++c)
-        if (w->AdvListView->columnWidth(c) < w->AdvListView->horizontalHeader()->sectionSizeHint(c))
-          cut << w->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-      const QAbstractItemView* cells = w->AdvListView;
-      for (int c : {2, 4, 5})  // status names and dates; names and paths may be longer than any column
-        if (w->AdvListView->columnWidth(c) < cells->sizeHintForColumn(c))
-          cut << QStringLiteral("cells of column %1 (%2 < %3)").arg(c).arg(w->AdvListView->columnWidth(c)).arg(cells->sizeHintForColumn(c));
-      // Nothing overlaps: the toolbar, the target folder row and the status bar.
-      if (w->HelpAdvToolButton->geometry().right() >= w->SortByHTMLabel->x()) cut << QStringLiteral("Help overlaps Sort By");
-      if (w->UndelHTMLStaticText->geometry().right() >= w->SaveAdvDirectoryEdit->x() ||
-          w->SaveAdvDirectoryEdit->geometry().right() >= w->OpenLabel->x() || w->SaveAdvDirectoryEdit->width() < 160)
-        cut << QStringLiteral("target folder row");
-      if (w->StatusPanels[3]->width() < 80) cut << QStringLiteral("progress panel");
+      // Half a laptop screen is room enough in every language.
+      if (w->minimumWidth() > kHalfScreen.width() || w->minimumHeight() > kHalfScreen.height())
+        cut << QStringLiteral("minimum size %1x%2").arg(w->minimumWidth()).arg(w->minimumHeight());
+      w->resize(designed);
 
       filter->show();
       QCoreApplication::processEvents();

@@ -1,6 +1,5 @@
 #include "volume/image_format.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -21,43 +20,43 @@ std::string lower_extension(const std::string& path) {
   return ext;
 }
 
+// The version of each library the build was made with; null when it was made without it.
+#ifdef VESTREL_WITH_LIBEWF
+constexpr const char* kLibewf = VESTREL_WITH_LIBEWF;
+#else
+constexpr const char* kLibewf = nullptr;
+#endif
+#ifdef VESTREL_WITH_LIBVHDI
+constexpr const char* kLibvhdi = VESTREL_WITH_LIBVHDI;
+#else
+constexpr const char* kLibvhdi = nullptr;
+#endif
+#ifdef VESTREL_WITH_LIBVMDK
+constexpr const char* kLibvmdk = VESTREL_WITH_LIBVMDK;
+#else
+constexpr const char* kLibvmdk = nullptr;
+#endif
+#ifdef VESTREL_WITH_LIBQCOW
+constexpr const char* kLibqcow = VESTREL_WITH_LIBQCOW;
+#else
+constexpr const char* kLibqcow = nullptr;
+#endif
+
 struct FormatFacts {
   const char* Name;
   const char* Library;
-  const char* LibraryVersion;  // null when the build was made without the library
+  const char* LibraryVersion;
 };
 
 FormatFacts facts(ImageFormat format) {
   switch (format) {
-    case ImageFormat::Ewf:
-#ifdef VESTREL_WITH_LIBEWF
-      return {"EnCase (E01)", "libewf", VESTREL_WITH_LIBEWF};
-#else
-      return {"EnCase (E01)", "libewf", nullptr};
-#endif
-    case ImageFormat::Vhd:
-    case ImageFormat::Vhdx:
-#ifdef VESTREL_WITH_LIBVHDI
-      return {format == ImageFormat::Vhd ? "VHD" : "VHDX", "libvhdi", VESTREL_WITH_LIBVHDI};
-#else
-      return {format == ImageFormat::Vhd ? "VHD" : "VHDX", "libvhdi", nullptr};
-#endif
-    case ImageFormat::Vmdk:
-#ifdef VESTREL_WITH_LIBVMDK
-      return {"VMDK", "libvmdk", VESTREL_WITH_LIBVMDK};
-#else
-      return {"VMDK", "libvmdk", nullptr};
-#endif
-    case ImageFormat::Qcow:
-#ifdef VESTREL_WITH_LIBQCOW
-      return {"QCOW", "libqcow", VESTREL_WITH_LIBQCOW};
-#else
-      return {"QCOW", "libqcow", nullptr};
-#endif
-    case ImageFormat::SplitRaw:
-      return {"split raw", "", ""};
-    case ImageFormat::Raw:
-      break;
+    case ImageFormat::Ewf: return {"EnCase (E01)", "libewf", kLibewf};
+    case ImageFormat::Vhd: return {"VHD", "libvhdi", kLibvhdi};
+    case ImageFormat::Vhdx: return {"VHDX", "libvhdi", kLibvhdi};
+    case ImageFormat::Vmdk: return {"VMDK", "libvmdk", kLibvmdk};
+    case ImageFormat::Qcow: return {"QCOW", "libqcow", kLibqcow};
+    case ImageFormat::SplitRaw: return {"split raw", "", ""};
+    case ImageFormat::Raw: break;
   }
   return {"raw", "", ""};
 }
@@ -70,9 +69,8 @@ std::string split_segment_name(const std::string& first_segment, int number) {
   const size_t dot = first_segment.find_last_of('.');
   if (dot == std::string::npos) return {};
   const std::string digits = first_segment.substr(dot + 1);
-  if (digits.size() < 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
-      std::stoi(digits) != 1)
-    return {};
+  // 001, 0001, …: zeros, then a one.
+  if (digits.size() < 3 || digits.find_first_not_of('0') != digits.size() - 1 || digits.back() != '1') return {};
   std::string n = std::to_string(number);
   if (n.size() < digits.size()) n.insert(0, digits.size() - n.size(), '0');
   return first_segment.substr(0, dot + 1) + n;
@@ -113,7 +111,7 @@ std::string image_error_text(int error) {
   switch (static_cast<ImageError>(error & 0xf)) {
     case ImageError::Unreadable:
       if (format == ImageFormat::SplitRaw) return "a segment of this " + name + " cannot be opened";
-      return "this " + name + " cannot be read by " + f.Library + " " + (f.LibraryVersion ? f.LibraryVersion : "") +
+      return "this " + name + " cannot be read by " + f.Library + " " + (f.LibraryVersion ? f.LibraryVersion : "?") +
              ": its header is damaged, it is cut short, a file it is made of is missing, or it is of a newer "
              "version; check the file, or convert it to a raw image";
     case ImageError::NotInBuild:

@@ -30,6 +30,7 @@ TEST(ImageFormat, TheFirstBytesDecideElseTheName) {
       {"/images/card.img.001", ntfs, true, ImageFormat::SplitRaw},
       {"/images/card.img.001", ntfs, false, ImageFormat::Raw},
       {"/images/card.img.002", ntfs, true, ImageFormat::Raw},
+      {"/images/card.99999999999999999999", ntfs, true, ImageFormat::Raw},
       {"/images.vhd/card.img", ntfs, false, ImageFormat::Raw},
       {"card.img", ntfs, false, ImageFormat::Raw},
   };

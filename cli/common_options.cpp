@@ -28,7 +28,7 @@ std::vector<char> CommonOptions::drive_letters() const {
 }
 
 void add_sources_option(CLI::App& command, CommonOptions& o, bool required) {
-  CLI::Option* opt = command.add_option("SOURCE", o.Sources, "Volume image files or block devices (drives c:, d:, ...)");
+  CLI::Option* opt = command.add_option("SOURCE", o.Sources, "Volume or disk image files (raw, split raw .001, E01, VHD, VHDX, VMDK, qcow2) or block devices (drives c:, d:, ...)");
   if (required) opt->required();
 }
 

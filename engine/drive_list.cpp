@@ -6,6 +6,7 @@
 #include "engine/app_state.h"
 #include "actions/file_system_readers.h"
 #include "volume/partition_table.h"
+#include "volume/system_error.h"
 
 namespace vestrel {
 
@@ -83,6 +84,8 @@ void get_drives(AppState& state) {
     d.Source = c.Source;
     d.Hint = c.Hint;
     d.Partition = c.Partition;
+    // The window shows the hint beside the drive: the one place it can say why an image did not open.
+    if (probe.OpenError) d.Hint += " (" + system_error_text(probe.OpenError) + ")";
     if (d.cut_short())
       d.Hint += " (only " + std::to_string(d.SourceBytes) + " of " + std::to_string(d.VolumeBytes) + " bytes present)";
     state.Drives.push_back(std::move(d));

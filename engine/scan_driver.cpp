@@ -6,6 +6,7 @@
 
 #include "actions/file_system_readers.h"
 #include "results/folder_tree.h"
+#include "volume/system_error.h"
 
 namespace vestrel {
 
@@ -78,8 +79,12 @@ bool scan(AppState& state) {
   result.Unreadable = state.Unreadable.ranges();
   if (!walked || state.Unreadable.DeviceGone) {
     const DriveInfo& drive = state.current_drive();
+    // A source that does not open says why: a damaged image container, a file gone, no rights.
+    int open_error = 0;
+    const bool opens = drive.FileSystem.empty() && state.OpenDevice(drive.Source, Access::ReadOnly, open_error);
     result.Reason = state.Unreadable.DeviceGone       ? "the device no longer answers"
                     : reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
+                    : !opens && open_error         ? system_error_text(open_error)
                                                    : "no FAT, exFAT or NTFS file system";
     out_text(state.host, state.text(kTextDriveError) + ": " + root + " (" + drive.Source.Path + "): " + result.Reason,
              MessageKind::Error);

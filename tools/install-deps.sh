@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
   clang-14 libclang-rt-14-dev
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk python3-fusepy
+  libewf-dev libvhdi-dev libvmdk-dev libqcow-dev ewf-tools qemu-utils
   xvfb xauth xdotool fonts-noto-core fonts-noto-cjk
   hyperfine time
   help2man librsvg2-bin desktop-file-utils man-db file imagemagick

@@ -110,7 +110,7 @@ class FileDevice : public Device {
 
 }  // namespace
 
-std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error) {
+std::unique_ptr<Device> open_plain_device(const VolumeSource& source, Access access, int& error) {
   int fd = ::open(source.Path.c_str(), (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) {
     error = errno;

@@ -40,7 +40,11 @@ bool device_gone_error(int error);
 // Opens a source; on failure returns null and sets error to the system's error number.
 using DeviceOpener = std::function<std::unique_ptr<Device>(const VolumeSource&, Access, int& error)>;
 
+// Opens a source: a plain file or block device, or the media of an image container (E01, VHD, VHDX, VMDK,
+// QCOW, split raw), which are opened read-only.
 std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error);
+// Opens the file or block device itself, whatever it holds.
+std::unique_ptr<Device> open_plain_device(const VolumeSource& source, Access access, int& error);
 
 // A volume held in memory, for tests and fuzzing. Writes go to the shared bytes.
 class MemoryDevice : public Device {

@@ -102,7 +102,7 @@ bool lock_volume(HANDLE handle) {
 
 }  // namespace
 
-std::unique_ptr<Device> open_file_device(const VolumeSource& source, Access access, int& error) {
+std::unique_ptr<Device> open_plain_device(const VolumeSource& source, Access access, int& error) {
   const bool writing = access == Access::ReadWrite;
   const HANDLE handle = ::CreateFileW(wide_path(source.Path).c_str(), GENERIC_READ | (writing ? GENERIC_WRITE : 0),
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

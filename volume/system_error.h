@@ -1,5 +1,5 @@
 #pragma once
-// The system's message for the error number a device opener reported.
+// The message for the error number a device opener reported: the system's, or an image container's.
 #include <string>
 
 namespace vestrel {

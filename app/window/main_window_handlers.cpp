@@ -153,7 +153,7 @@ void MainWindow::MenuItem5Click() {
 void MainWindow::AddImageClick() {
   const QString file = QFileDialog::getOpenFileName(
       this, OpenImage->text(), QString(),
-      QStringLiteral("Disk images (*.img *.dd *.raw *.bin *.iso);;All files (*)"));
+      QStringLiteral("Disk images (*.img *.dd *.raw *.bin *.iso *.001 *.E01 *.Ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow);;All files (*)"));
   if (!file.isEmpty()) add_images({file});
 }
 

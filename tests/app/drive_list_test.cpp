@@ -41,8 +41,12 @@ TEST(DriveList, ImagesGetLettersFromCAndTicksFollowTheCommands) {
   for (size_t i = 0; i < st.Drives.size(); ++i) {
     EXPECT_EQ(st.Drives[i].Letter, 'c' + static_cast<char>(i));
     EXPECT_EQ(st.Drives[i].FileSystem, fs[i]);
-    EXPECT_EQ(st.Drives[i].Hint, st.ImagePaths[i]);
+    // An image that does not open says why (the window shows the hint beside the drive).
+    if (i < 4) {
+      EXPECT_EQ(st.Drives[i].Hint, st.ImagePaths[i]);
+    }
   }
+  EXPECT_EQ(st.Drives[4].Hint.rfind(st.ImagePaths[4] + " (", 0), 0u) << st.Drives[4].Hint;
   EXPECT_EQ(st.Drives[2].SizeMB, 3);  // unrecognised: listed by the size of its source
   EXPECT_EQ(drives_section_caption(st), "Fast Search (5)");
   ASSERT_EQ(st.DriveTree.Children.size(), 5u);
@@ -74,6 +78,20 @@ TEST(DriveList, ImagesGetLettersFromCAndTicksFollowTheCommands) {
   EXPECT_EQ(ticks(), "00000");
   draw_drives(st);  // a refresh starts again from nothing
   EXPECT_EQ(ticks(), "10000");
+}
+
+TEST(DriveList, AContainerThatDoesNotOpenNamesItsFormatInTheHint) {
+  test::RecordingHost host;
+  AppState st(host);
+  const std::string broken = test::temp_dir() + "/evidence.E01";
+  test::write_file(broken, std::vector<uint8_t>(65536, 0x5A));
+  st.ImagePaths = {broken};
+  st.ListSystemDevices = false;
+  draw_drives(st);
+  ASSERT_EQ(st.Drives.size(), 1u);
+  EXPECT_EQ(st.Drives[0].FileSystem, "");
+  EXPECT_EQ(st.Drives[0].Hint.rfind(broken + " (", 0), 0u) << st.Drives[0].Hint;
+  EXPECT_NE(st.Drives[0].Hint.find("EnCase (E01) image"), std::string::npos) << st.Drives[0].Hint;
 }
 
 TEST(DriveList, NoListableDrive) {

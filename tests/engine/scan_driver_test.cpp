@@ -84,6 +84,16 @@ TEST(ScanDriver, DriveErrorsAndTheNoDrivesLine) {
                                                     " No drives to scan"}));
   EXPECT_FALSE(one.state.Controls.UndeleteEnabled);
 
+  // An image container that does not open: the line names its format and why.
+  const std::string broken = temp_dir() + "/evidence.E01";
+  write_file(broken, std::vector<uint8_t>(65536, 0x5a));
+  Session container({broken});
+  container.scan();
+  ASSERT_EQ(container.state.Outcomes.Drives.size(), 1u);
+  const std::string reason = container.state.Outcomes.Drives[0].Reason;
+  EXPECT_NE(reason.find("EnCase (E01) image"), std::string::npos) << reason;
+  EXPECT_TRUE(container.host.logged(" ERROR: Drive Error: C:\\ (" + broken + "): " + reason));
+
   // Nothing ticked.
   Session none({fixture_copy("fat12")});
   none.state.Drives[0].Selected = 0;

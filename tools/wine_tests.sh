@@ -37,10 +37,14 @@ fi
 rm -f "$WINEPREFIX/dosdevices/z:"
 ln -sfn "$root" "$WINEPREFIX/dosdevices/s:"
 ln -sfn "$build" "$WINEPREFIX/dosdevices/b:"
-# The window's programs find Qt's DLLs on drive Q: (its plugins lie beside them, in Q:\plugins).
+# The window's programs find Qt's DLLs on drive Q: (its plugins in Q:\plugins) and the MinGW runtime that
+# Qt's DLLs link on drives M: and N:.
 if [ "${gui[0]}" = -DVESTREL_BUILD_GUI=ON ]; then
   ln -sfn "$qt_windows" "$WINEPREFIX/dosdevices/q:"
-  export WINEPATH='Q:\bin'
+  ln -sfn "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")" "$WINEPREFIX/dosdevices/m:"
+  ln -sfn "$(dirname "$(realpath "$(x86_64-w64-mingw32-g++-posix -print-file-name=libwinpthread-1.dll)")")" \
+    "$WINEPREFIX/dosdevices/n:"
+  export WINEPATH='Q:\bin;M:\;N:\'
 fi
 
 # One wine server for the whole run: each test program starts in a fraction of a second then.

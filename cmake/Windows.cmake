@@ -15,12 +15,16 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # The version resource (the values the window's embedded one has) and the application manifest (UTF-8
-# as the active code page, long paths), compiled by windres into the program.
+# as the active code page, long paths, per-monitor DPI), compiled by windres into the program. The window
+# asks for administrator rights, since reading raw drives needs them; the CLI runs as invoked and says
+# when a drive needs an elevated console.
 enable_language(RC)
-function(vestrel_windows_resources target)
+function(vestrel_windows_resources target execution_level)
   string(REPLACE "." "," rc_file_version "${PROJECT_VERSION}")
   string(REPLACE "." "," rc_product_version "${VESTREL_PRODUCT_VERSION}.0.0")
-  set(rc_manifest ${CMAKE_SOURCE_DIR}/packaging/windows/vestrel.manifest)
+  set(rc_execution_level ${execution_level})
+  set(rc_manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/vestrel.manifest.in ${rc_manifest} @ONLY)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}.rc)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/vestrel.rc.in ${rc} @ONLY)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${rc_manifest})

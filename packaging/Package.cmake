@@ -1,6 +1,7 @@
 # cpack -G DEB builds vestrel_<version>_<arch>.deb from the install rules. dpkg-shlibdeps fills in
 # Depends with the Debian packages of the libraries the programs link; the desktop, icon and man
-# caches are refreshed by the triggers of the packages that own them.
+# caches are refreshed by the triggers of the packages that own them. The Windows build makes a portable
+# ZIP and an NSIS installer instead (below).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vestrel)
 set(CPACK_PACKAGE_VENDOR Corvane)
@@ -18,4 +19,24 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${VESTREL_SITE_URL})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WIN32)
+  # vestrel-<version>-win64.zip and .exe: the installer installs for all users into Program Files (it asks
+  # for administrator rights), adds the window to the Start menu, and registers an uninstaller that
+  # removes every file it installed. A version already installed is uninstalled first.
+  set(CPACK_GENERATOR ZIP NSIS)
+  set(CPACK_PACKAGE_FILE_NAME vestrel-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY Vestrel)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vestrel)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(CPACK_NSIS_PACKAGE_NAME Vestrel)
+  set(CPACK_NSIS_DISPLAY_NAME "Vestrel ${PROJECT_VERSION}")
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+  set(CPACK_NSIS_URL_INFO_ABOUT ${VESTREL_SITE_URL})
+  set(CPACK_NSIS_CONTACT ${VESTREL_SUPPORT_MAIL})
+  if(VESTREL_BUILD_GUI)
+    set(CPACK_PACKAGE_EXECUTABLES vestrel Vestrel)
+    set(CPACK_NSIS_INSTALLED_ICON_NAME vestrel.exe)
+  endif()
+endif()
 include(CPack)

@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool fonts-noto-core fonts-noto-cjk
   hyperfine time
   help2man librsvg2-bin desktop-file-utils man-db file imagemagick
-  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine nsis
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -46,6 +46,9 @@ TEST(WindowsResources, VersionResourceAndManifestAreInTheProgram) {
   const std::string text(manifest.begin(), manifest.end());
   EXPECT_NE(text.find(">UTF-8</activeCodePage>"), std::string::npos) << text;
   EXPECT_NE(text.find(">true</longPathAware>"), std::string::npos) << text;
+  EXPECT_NE(text.find(">PerMonitorV2</dpiAwareness>"), std::string::npos) << text;
+  // An elevated console tool could not run from a script without a prompt.
+  EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos) << text;
   ::FreeLibrary(exe);
 #endif
 }

@@ -17,6 +17,19 @@ namespace {
 // The source is read in pieces of this size; files begin at its sectors or clusters.
 constexpr int64_t kPieceBytes = 4 << 20;
 
+// A file whose structure breaks off ends at the latest where a sector holds nothing but zeros or begins
+// another file: what lies past it is not this file's.
+int64_t CutAtUnusedSpace(CarveInput& in, int64_t length) {
+  static const uint8_t zeros[512] = {};
+  for (int64_t sector = 512; sector < length; sector += 512) {
+    const uint8_t* s = in.at(sector, size_t(std::min<int64_t>(512, length - sector)));
+    if (!s) return sector;
+    if ((length - sector >= 512 && std::memcmp(s, zeros, 512) == 0) || (length - sector >= 16 && starts_carve_format(s)))
+      return sector;
+  }
+  return length;
+}
+
 class Carver {
  public:
   explicit Carver(VolumeJob& job) : job_(job), drive_(job.current_drive()), folders_(drive_) {}
@@ -94,6 +107,7 @@ bool Carver::Carve(const FreeRun& run) {
         CarveInput in(*device_, at, std::min(end - at, f.MostBytes));
         CarveFind find;
         if (!f.FindEnd(in, find) || find.Length <= 0) continue;
+        if (find.Grade == kCarveTruncated) find.Length = CutAtUnusedSpace(in, find.Length);
         Add(at, f, find);
         taken = find.Length;
         break;

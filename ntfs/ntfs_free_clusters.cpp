@@ -61,8 +61,7 @@ int NtfsFreeRuns(VolumeJob& job, const FreeRunSink& sink) {
   NtfsFreeClusters clusters(volume);
   if (!volume.Open(job, drive) || !volume.LoadMFT() || !clusters.Load()) return 0;
   const NtfsGeometry& g = volume.geometry();
-  // Deleted files' records keep no cluster in the list: their data is not left out here.
-  walk_free_runs({}, 0, uint64_t(std::max<int64_t>(g.ClusterCount, 1) - 1), uint32_t(g.ClusterBytes),
+  walk_free_runs(listed_clusters(job.Files, size_t(drive.FirstRecord), drive.FileSystem, g.ClusterBytes), 0, uint64_t(std::max<int64_t>(g.ClusterCount, 1) - 1), uint32_t(g.ClusterBytes),
                  [&](uint64_t c) { return g.ClusterCount > 0 && clusters.Free(int64_t(c)) && !clusters.InMft(int64_t(c)); },
                  [&](uint64_t c) { return int64_t(c) * int64_t(g.ClusterBytes); }, sink);
   return 1;

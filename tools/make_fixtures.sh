@@ -328,6 +328,11 @@ ntfs_format_content() {
     put deleted "/Work documents/" "deleted note.txt" 150 text
 }
 
+ntfs_formatted_content() {
+    format_content
+    ntfs_format_content
+}
+
 exfat_format_content() {
     # Beside format_content: names outside ASCII, and a folder of more entries than one cluster holds.
     local i
@@ -461,7 +466,7 @@ finish_formatted() {
 
 # The same for NTFS: written with ntfs-3g, then mkntfs -Q. The new master file table lies where the
 # old one began and holds 27 records; the old one's user records (64 on) lie past it, in free clusters.
-build_ntfs_formatted() { # name size-MiB cluster-bytes
+build_ntfs_formatted() { # name size-MiB cluster-bytes [content]
     wanted "$1" || return 0
     begin "$1"
     FS=ntfs CL=$3 FAT_BITS=
@@ -469,8 +474,7 @@ build_ntfs_formatted() { # name size-MiB cluster-bytes
     truncate -s "${2}M" "$IMG"
     "${mkfs[@]}" >/dev/null 2>&1
     mount_ntfs
-    format_content
-    ntfs_format_content
+    "${4:-ntfs_formatted_content}"
     unmount_ntfs
     "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
     mount_ntfs
@@ -637,4 +641,5 @@ build_exfat exfat-128k 24 131072
 build_exfat exfat-small 2 512 4096
 build_exfat_mbr exfat-mbr
 build_fat_destroyed carve-fat16 8192 16 2 carve_content
+build_ntfs_formatted carve-ntfs-formatted 16 4096 carve_content
 echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

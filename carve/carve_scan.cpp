@@ -22,10 +22,9 @@ constexpr int64_t kPieceBytes = 4 << 20;
 int64_t CutAtUnusedSpace(CarveInput& in, int64_t length) {
   static const uint8_t zeros[512] = {};
   for (int64_t sector = 512; sector < length; sector += 512) {
-    const uint8_t* s = in.at(sector, size_t(std::min<int64_t>(512, length - sector)));
-    if (!s) return sector;
-    if ((length - sector >= 512 && std::memcmp(s, zeros, 512) == 0) || (length - sector >= 16 && starts_carve_format(s)))
-      return sector;
+    const size_t n = size_t(std::min<int64_t>(512, length - sector));
+    const uint8_t* s = in.at(sector, n);
+    if (!s || std::memcmp(s, zeros, n) == 0 || (n >= 16 && starts_carve_format(s))) return sector;
   }
   return length;
 }

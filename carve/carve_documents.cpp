@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "base/little_endian.h"
+#include "carve/big_endian.h"
 #include "carve/carve_formats.h"
+#include "carve/checksums.h"
 
 namespace vestrel {
 
@@ -147,6 +149,82 @@ bool FindPdfEnd(CarveInput& in, CarveFind& found) {
         found.Grade = kCarveChecked;
   }
   return true;
+}
+
+// The page size times the page count of the header, trusted when the header's count is current (its
+// valid-for number is the change counter).
+bool FindSqliteEnd(CarveInput& in, CarveFind& found) {
+  const uint8_t* h = in.at(0, 100);
+  if (!h) return false;
+  const uint32_t page = be16(h + 16) == 1 ? 65536 : be16(h + 16);
+  if (page < 512 || (page & (page - 1)) || h[21] != 64 || h[22] != 32 || h[23] != 32) return false;
+  const uint32_t pages = be32(h + 28);
+  if (pages == 0 || be32(h + 92) != be32(h + 24)) return false;
+  const int64_t length = int64_t{page} * pages;
+  if (length > in.limit()) return TruncatedAt(found, in.limit());
+  found.Length = length;
+  found.Grade = kCarveChecked;
+  return true;
+}
+
+// The start header (its CRC checked) says where the next header lies and how long it is; the archive ends
+// with it, and its CRC is checked too.
+bool Find7zEnd(CarveInput& in, CarveFind& found) {
+  const uint8_t* h = in.at(0, 32);
+  if (!h || crc32_update(0xFFFFFFFFu, h + 12, 20) != ~le32(h + 8)) return false;
+  const uint64_t offset = le64(h + 12), size = le64(h + 20);
+  if (offset > uint64_t(in.limit()) || size > uint64_t(in.limit())) return TruncatedAt(found, in.limit());
+  const int64_t end = 32 + int64_t(offset) + int64_t(size);
+  if (end > in.limit()) return TruncatedAt(found, in.limit());
+  uint32_t crc = 0xFFFFFFFFu;
+  for (int64_t at = 32 + int64_t(offset); at < end;) {
+    const size_t piece = size_t(std::min<int64_t>(end - at, 32768));
+    const uint8_t* d = in.at(at, piece);
+    if (!d) return TruncatedAt(found, at);
+    crc = crc32_update(crc, d, piece);
+    at += int64_t(piece);
+  }
+  found.Length = end;
+  found.Grade = ~crc == le32(h + 28) ? kCarveChecked : kCarveTruncated;
+  return true;
+}
+
+// Groups by their braces, escaped braces and binary runs skipped, to the brace that closes the first.
+bool FindRtfEnd(CarveInput& in, CarveFind& found) {
+  int64_t depth = 0, pos = 0;
+  for (;;) {
+    const uint8_t* p = nullptr;
+    const size_t n = in.view(pos, p);
+    if (n == 0) return pos > 6 && TruncatedAt(found, pos);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t c = p[i];
+      if (c == '\\') {
+        // An escaped character, or \binN whose N bytes are data.
+        const uint8_t* e = in.at(pos + int64_t(i) + 1, 4);
+        if (e && std::memcmp(e, "bin", 3) == 0 && e[3] >= '0' && e[3] <= '9') {
+          int64_t count = 0, at = pos + int64_t(i) + 4;
+          for (const uint8_t* d; (d = in.at(at, 1)) && *d >= '0' && *d <= '9' && count < (int64_t{1} << 40); ++at)
+            count = count * 10 + (*d - '0');
+          if (const uint8_t* d = in.at(at, 1); d && *d == ' ') ++at;
+          pos = at + count;
+        } else {
+          pos += int64_t(i) + 2;
+        }
+        break;
+      }
+      if (c == 0) return pos + int64_t(i) > 6 && TruncatedAt(found, pos + int64_t(i));
+      if (c == '{') ++depth;
+      if (c == '}' && --depth == 0) {
+        found.Length = pos + int64_t(i) + 1;
+        // The line end a writer puts after the last brace belongs to the file.
+        for (const char eol : {'\r', '\n'})
+          if (const uint8_t* e = in.at(found.Length, 1); e && *e == uint8_t(eol)) ++found.Length;
+        found.Grade = kCarveEnded;
+        return true;
+      }
+      if (i + 1 == n) pos += int64_t(n);
+    }
+  }
 }
 
 }  // namespace vestrel

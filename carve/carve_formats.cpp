@@ -22,6 +22,20 @@ const CarveFormat kFormats[] = {
     {"zip", "PK\3\4"sv, 0, 4 * kGiB, FindZipEnd},
     {"pdf", "%PDF-"sv, 0, kGiB, FindPdfEnd},
     {"mp4", "ftyp"sv, 4, 64 * kGiB, FindIsoMediaEnd},
+    {"ogg", "OggS\0\2"sv, 0, 4 * kGiB, FindOggEnd},
+    {"mp3", "ID3"sv, 0, kGiB, FindMp3End},
+    {"mpg", "\0\0\1\xBA"sv, 0, 16 * kGiB, FindMpegEnd},
+    {"ppm", "P6"sv, 0, kGiB, FindNetpbmEnd},
+    {"pgm", "P5"sv, 0, kGiB, FindNetpbmEnd},
+    {"pbm", "P4"sv, 0, kGiB, FindNetpbmEnd},
+    {"tif", "II*\0"sv, 0, 4 * kGiB, FindTiffEnd},
+    {"tif", "MM\0*"sv, 0, 4 * kGiB, FindTiffEnd},
+    {"psd", "8BPS"sv, 0, 4 * kGiB, FindPsdEnd},
+    {"sqlite", "SQLite format 3\0"sv, 0, 64 * kGiB, FindSqliteEnd},
+    {"7z", "7z\xBC\xAF\x27\x1C"sv, 0, 64 * kGiB, Find7zEnd},
+    {"rtf", "{\\rtf1"sv, 0, 256 * kMiB, FindRtfEnd},
+    {"gz", "\x1F\x8B\x08"sv, 0, 16 * kGiB, FindGzipEnd},
+    {"exe", "MZ"sv, 0, 4 * kGiB, FindPeEnd},
 };
 
 }  // namespace

@@ -25,6 +25,13 @@ struct CarveFind {
   DateTime Modified = 0.0;     // a date the content holds
 };
 
+// Takes the file as cut short at length: true, for an end-finder to return.
+inline bool TruncatedAt(CarveFind& found, int64_t length) {
+  found.Length = length;
+  found.Grade = kCarveTruncated;
+  return true;
+}
+
 // False when what follows the signature is not a file of the format.
 using EndFinder = bool (*)(CarveInput& in, CarveFind& found);
 
@@ -49,5 +56,16 @@ bool FindRiffEnd(CarveInput& in, CarveFind& found);
 bool FindZipEnd(CarveInput& in, CarveFind& found);
 bool FindPdfEnd(CarveInput& in, CarveFind& found);
 bool FindIsoMediaEnd(CarveInput& in, CarveFind& found);
+bool FindOggEnd(CarveInput& in, CarveFind& found);
+bool FindMp3End(CarveInput& in, CarveFind& found);
+bool FindMpegEnd(CarveInput& in, CarveFind& found);
+bool FindNetpbmEnd(CarveInput& in, CarveFind& found);
+bool FindTiffEnd(CarveInput& in, CarveFind& found);
+bool FindPsdEnd(CarveInput& in, CarveFind& found);
+bool FindSqliteEnd(CarveInput& in, CarveFind& found);
+bool Find7zEnd(CarveInput& in, CarveFind& found);
+bool FindRtfEnd(CarveInput& in, CarveFind& found);
+bool FindGzipEnd(CarveInput& in, CarveFind& found);
+bool FindPeEnd(CarveInput& in, CarveFind& found);
 
 }  // namespace vestrel

@@ -1,34 +1,19 @@
 // End-finders of the image formats.
-#include <array>
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "base/little_endian.h"
 #include "carve/big_endian.h"
 #include "carve/carve_formats.h"
+#include "carve/checksums.h"
 
 namespace vestrel {
 
 namespace {
-
-uint32_t crc32_of(uint32_t crc, const uint8_t* p, size_t n) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  for (size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
-
-bool Truncated(CarveFind& found, int64_t length) {
-  found.Length = length;
-  found.Grade = kCarveTruncated;
-  return true;
-}
 
 // "YYYY:MM:DD HH:MM:SS" as days since 1899-12-30; 0 when it is no such date.
 DateTime ExifDate(const uint8_t* s) {
@@ -87,8 +72,8 @@ bool FindJpegEnd(CarveInput& in, CarveFind& found) {
   bool frame = false, scan = false;
   for (;;) {
     const uint8_t* p = in.at(pos, 2);
-    if (!p) return scan && Truncated(found, pos);
-    if (p[0] != 0xFF) return scan && Truncated(found, pos);
+    if (!p) return scan && TruncatedAt(found, pos);
+    if (p[0] != 0xFF) return scan && TruncatedAt(found, pos);
     const uint8_t marker = p[1];
     if (marker == 0xFF) {
       ++pos;
@@ -100,15 +85,15 @@ bool FindJpegEnd(CarveInput& in, CarveFind& found) {
       found.Grade = kCarveChecked;
       return true;
     }
-    if (marker == 0x00 || marker == 0xD8) return scan && Truncated(found, pos);
+    if (marker == 0x00 || marker == 0xD8) return scan && TruncatedAt(found, pos);
     if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
       pos += 2;
       continue;
     }
     const uint8_t* l = in.at(pos + 2, 2);
-    if (!l) return scan && Truncated(found, pos);
+    if (!l) return scan && TruncatedAt(found, pos);
     const uint16_t length = be16(l);
-    if (length < 2) return scan && Truncated(found, pos);
+    if (length < 2) return scan && TruncatedAt(found, pos);
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) frame = true;
     if (marker == 0xE1 && found.Modified == 0.0)
       if (const uint8_t* s = in.at(pos + 4, length - 2u); s && length >= 8 && std::memcmp(s, "Exif\0\0", 6) == 0)
@@ -121,7 +106,7 @@ bool FindJpegEnd(CarveInput& in, CarveFind& found) {
     for (;;) {
       const uint8_t* d = nullptr;
       const size_t n = in.view(pos, d);
-      if (n == 0) return Truncated(found, pos);
+      if (n == 0) return TruncatedAt(found, pos);
       const auto* ff = static_cast<const uint8_t*>(std::memchr(d, 0xFF, n));
       if (!ff) {
         pos += int64_t(n);
@@ -129,7 +114,7 @@ bool FindJpegEnd(CarveInput& in, CarveFind& found) {
       }
       pos += ff - d;
       const uint8_t* pair = in.at(pos, 2);
-      if (!pair) return Truncated(found, pos);
+      if (!pair) return TruncatedAt(found, pos);
       if (pair[1] == 0xFF) {
         ++pos;
       } else if (pair[1] == 0x00 || (pair[1] >= 0xD0 && pair[1] <= 0xD7)) {
@@ -148,28 +133,28 @@ bool FindPngEnd(CarveInput& in, CarveFind& found) {
   std::vector<uint8_t> chunk;
   for (;;) {
     const uint8_t* h = in.at(pos, 8);
-    if (!h) return !first && Truncated(found, pos);
+    if (!h) return !first && TruncatedAt(found, pos);
     const uint32_t length = be32(h);
     char type[4];
     std::memcpy(type, h + 4, 4);
     for (char c : type)
-      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return !first && Truncated(found, pos);
+      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return !first && TruncatedAt(found, pos);
     if (first && (std::memcmp(type, "IHDR", 4) != 0 || length != 13)) return false;
-    if (length > 0x7FFFFFFFu) return !first && Truncated(found, pos);
+    if (length > 0x7FFFFFFFu) return !first && TruncatedAt(found, pos);
     // The CRC covers the type and the data, read a window at a time.
-    uint32_t crc = crc32_of(0xFFFFFFFFu, h + 4, 4);
+    uint32_t crc = crc32_update(0xFFFFFFFFu, h + 4, 4);
     int64_t at = pos + 8;
     const int64_t data_end = at + length;
     while (at < data_end) {
       const size_t piece = size_t(std::min<int64_t>(data_end - at, 32768));
       const uint8_t* d = in.at(at, piece);
-      if (!d) return !first && Truncated(found, pos);
-      crc = crc32_of(crc, d, piece);
+      if (!d) return !first && TruncatedAt(found, pos);
+      crc = crc32_update(crc, d, piece);
       at += int64_t(piece);
     }
     const uint8_t* stored = in.at(data_end, 4);
-    if (!stored) return !first && Truncated(found, pos);
-    if ((crc ^ 0xFFFFFFFFu) != be32(stored)) return !first && Truncated(found, pos);
+    if (!stored) return !first && TruncatedAt(found, pos);
+    if ((crc ^ 0xFFFFFFFFu) != be32(stored)) return !first && TruncatedAt(found, pos);
     first = false;
     pos = data_end + 4;
     if (std::memcmp(type, "IEND", 4) == 0) {
@@ -197,7 +182,7 @@ bool FindGifEnd(CarveInput& in, CarveFind& found) {
   };
   for (;;) {
     const uint8_t* b = in.at(pos, 1);
-    if (!b) return image && Truncated(found, pos);
+    if (!b) return image && TruncatedAt(found, pos);
     if (*b == 0x3B) {
       if (!image) return false;
       found.Length = pos + 1;
@@ -206,18 +191,18 @@ bool FindGifEnd(CarveInput& in, CarveFind& found) {
     }
     if (*b == 0x21) {
       pos += 2;
-      if (!sub_blocks(pos)) return image && Truncated(found, pos);
+      if (!sub_blocks(pos)) return image && TruncatedAt(found, pos);
     } else if (*b == 0x2C) {
       const uint8_t* d = in.at(pos, 10);
-      if (!d) return image && Truncated(found, pos);
+      if (!d) return image && TruncatedAt(found, pos);
       pos += 10 + ((d[9] & 0x80) ? 3 * (int64_t{2} << (d[9] & 7)) : 0);
       const uint8_t* code_size = in.at(pos, 1);
-      if (!code_size || *code_size < 2 || *code_size > 11) return image && Truncated(found, pos);
+      if (!code_size || *code_size < 2 || *code_size > 11) return image && TruncatedAt(found, pos);
       ++pos;
-      if (!sub_blocks(pos)) return image && Truncated(found, pos);
+      if (!sub_blocks(pos)) return image && TruncatedAt(found, pos);
       image = true;
     } else {
-      return image && Truncated(found, pos);
+      return image && TruncatedAt(found, pos);
     }
   }
 }
@@ -241,7 +226,7 @@ bool FindBmpEnd(CarveInput& in, CarveFind& found) {
   if (height < 0) height = -height;
   if (planes != 1 || width <= 0 || height == 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
     return false;
-  if (int64_t{size} > in.limit()) return Truncated(found, in.limit() / 512 * 512);
+  if (int64_t{size} > in.limit()) return TruncatedAt(found, in.limit() / 512 * 512);
   found.Length = size;
   const int64_t row = (width * bits + 31) / 32 * 4;
   // Uncompressed pixels fill the file to its end, give or take a row's padding.
@@ -249,6 +234,182 @@ bool FindBmpEnd(CarveInput& in, CarveFind& found) {
   const bool fits = compression == 0 || compression == 3 ? expected <= size && size - expected < 4 + row : true;
   if (!fits) return false;
   found.Grade = compression == 0 || compression == 3 ? kCarveChecked : kCarveStated;
+  return true;
+}
+
+// The header's width, height and largest value, which state the length of the pixels after it.
+bool FindNetpbmEnd(CarveInput& in, CarveFind& found) {
+  const uint8_t* magic = in.at(0, 2);
+  if (!magic) return false;
+  const char kind = char(magic[1]);
+  const bool bitmap = kind == '4';
+  int64_t fields[3] = {0, 0, 0};
+  int64_t pos = 2;
+  for (int f = 0; f < (bitmap ? 2 : 3); ++f) {
+    // Whitespace and comments, then the digits of one field.
+    bool space = false;
+    for (const uint8_t* c; (c = in.at(pos, 1)) && (std::isspace(*c) || *c == '#'); space = true) {
+      if (*c == '#')
+        while ((c = in.at(pos, 1)) && *c != '\n') ++pos;
+      else
+        ++pos;
+    }
+    if (!space) return false;
+    int digits = 0;
+    for (const uint8_t* c; (c = in.at(pos, 1)) && *c >= '0' && *c <= '9' && digits < 9; ++pos, ++digits)
+      fields[f] = fields[f] * 10 + (*c - '0');
+    if (digits == 0 || fields[f] == 0) return false;
+  }
+  const uint8_t* last = in.at(pos, 1);
+  if (!last || !std::isspace(*last) || fields[2] > 65535) return false;
+  ++pos;
+  const int64_t sample = fields[2] > 255 ? 2 : 1;
+  const int64_t pixels = bitmap ? (fields[0] + 7) / 8 * fields[1]
+                                : fields[0] * fields[1] * sample * (kind == '6' ? 3 : 1);
+  if (pos + pixels > in.limit()) return TruncatedAt(found, in.limit());
+  found.Length = pos + pixels;
+  found.Grade = kCarveEnded;
+  return true;
+}
+
+namespace {
+
+// The bytes a TIFF structure reaches: its IFDs, the values they point at, and the strips or tiles of
+// every image, with the IFDs of sub-images, Exif and GPS followed too.
+class TiffWalk {
+ public:
+  TiffWalk(CarveInput& in, bool le) : in_(in), le_(le) {}
+
+  bool Walk(uint32_t ifd, int depth) {
+    for (int chained = 0; ifd != 0 && chained < 64; ++chained) {
+      if (depth > 4 || !visited_.insert(ifd).second) return true;
+      const uint8_t* n = in_.at(ifd, 2);
+      if (!n || ifd % 2) return false;
+      const uint16_t count = u16(n);
+      if (count == 0 || count > 1000) return false;
+      const uint8_t* e = in_.at(ifd + 2, size_t(count) * 12 + 4);
+      if (!e) return false;
+      Reach(int64_t{ifd} + 2 + count * 12 + 4);
+      std::vector<std::pair<uint16_t, std::vector<uint32_t>>> entries;
+      for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* t = e + i * 12;
+        const uint16_t tag = u16(t), type = u16(t + 2);
+        const uint32_t values = u32(t + 4);
+        static constexpr uint8_t kSizes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+        if (type == 0 || type >= sizeof kSizes) return false;
+        const uint64_t bytes = uint64_t{kSizes[type]} * values;
+        const uint32_t at = u32(t + 8);
+        if (bytes > 4) Reach(int64_t{at} + int64_t(bytes));
+        if (tag == 50706) dng_ = true;
+        if (tag == 271 && bytes > 4 && bytes < 64)
+          if (const uint8_t* make = in_.at(at, size_t(bytes))) make_.assign(reinterpret_cast<const char*>(make), size_t(bytes));
+        if ((tag == 273 || tag == 279 || tag == 324 || tag == 325 || tag == 330 || tag == 34665 || tag == 34853 ||
+             tag == 513 || tag == 514) && values <= 65536 && (type == 3 || type == 4 || type == 13))
+          entries.emplace_back(tag, Values(t, type, values));
+      }
+      // Strips and tiles: each offset with its byte count; JPEG previews by their offset and length.
+      const auto values_of = [&](uint16_t tag) {
+        for (auto& [t, v] : entries)
+          if (t == tag) return v;
+        return std::vector<uint32_t>{};
+      };
+      for (auto [offsets, counts] : {std::pair{273, 279}, std::pair{324, 325}, std::pair{513, 514}}) {
+        const auto o = values_of(uint16_t(offsets)), c = values_of(uint16_t(counts));
+        for (size_t i = 0; i < std::min(o.size(), c.size()); ++i) Reach(int64_t{o[i]} + c[i]);
+      }
+      for (uint16_t sub : {uint16_t(330), uint16_t(34665), uint16_t(34853)})
+        for (uint32_t v : values_of(sub))
+          if (!Walk(v, depth + 1)) return false;
+      ifd = u32(e + count * 12);
+    }
+    return true;
+  }
+
+  int64_t end() const { return end_; }
+  const char* Type(const uint8_t* header) const {
+    if (header[8] == 'C' && header[9] == 'R') return "cr2";
+    if (dng_) return "dng";
+    if (make_.starts_with("NIKON")) return "nef";
+    if (make_.starts_with("SONY")) return "arw";
+    return "tif";
+  }
+
+ private:
+  uint16_t u16(const uint8_t* p) const { return le_ ? le16(p) : be16(p); }
+  uint32_t u32(const uint8_t* p) const { return le_ ? le32(p) : be32(p); }
+  void Reach(int64_t end) { end_ = std::max(end_, end); }
+  std::vector<uint32_t> Values(const uint8_t* entry, uint16_t type, uint32_t count) {
+    const size_t size = type == 3 ? 2 : 4;
+    const uint8_t* p = count * size <= 4 ? entry + 8 : in_.at(u32(entry + 8), std::min<size_t>(count * size, 65536));
+    std::vector<uint32_t> out;
+    if (!p) return out;
+    for (uint32_t i = 0; i < count && (i + 1) * size <= 65536; ++i) out.push_back(size == 2 ? u16(p + i * 2) : u32(p + i * 4));
+    return out;
+  }
+
+  CarveInput& in_;
+  bool le_;
+  int64_t end_ = 8;
+  std::set<uint32_t> visited_;
+  bool dng_ = false;
+  std::string make_;
+};
+
+}  // namespace
+
+bool FindTiffEnd(CarveInput& in, CarveFind& found) {
+  const uint8_t* h = in.at(0, 16);
+  if (!h) return false;
+  TiffWalk walk(in, h[0] == 'I');
+  const uint32_t first = h[0] == 'I' ? le32(h + 4) : be32(h + 4);
+  if (first < 8 || !walk.Walk(first, 0)) return false;
+  found.Type = walk.Type(h);
+  if (walk.end() > in.limit()) return TruncatedAt(found, in.limit());
+  found.Length = walk.end();
+  found.Grade = kCarveChecked;
+  return true;
+}
+
+// The header, then the colour data, resources and layers by their lengths, then the merged image: raw
+// by its size, or run-length coded by the row lengths it lists.
+bool FindPsdEnd(CarveInput& in, CarveFind& found) {
+  const uint8_t* h = in.at(0, 26);
+  if (!h) return false;
+  const uint16_t version = be16(h + 4), channels = be16(h + 12), depth = be16(h + 22);
+  const uint32_t height = be32(h + 14), width = be32(h + 18);
+  if ((version != 1 && version != 2) || channels == 0 || channels > 56 || height == 0 || width == 0 ||
+      (depth != 1 && depth != 8 && depth != 16 && depth != 32))
+    return false;
+  const bool big = version == 2;
+  int64_t pos = 26;
+  for (int section = 0; section < 3; ++section) {
+    const bool wide = big && section == 2;
+    const uint8_t* l = in.at(pos, wide ? 8 : 4);
+    if (!l) return false;
+    pos += (wide ? 8 : 4) + int64_t(wide ? be64(l) : be32(l));
+  }
+  const uint8_t* c = in.at(pos, 2);
+  if (!c) return TruncatedAt(found, std::min(pos, in.limit()));
+  const uint16_t compression = be16(c);
+  pos += 2;
+  const int64_t rows = int64_t{channels} * height;
+  if (compression == 0) {
+    pos += rows * ((int64_t{width} * depth + 7) / 8);
+  } else if (compression == 1) {
+    const int count_bytes = big ? 4 : 2;
+    int64_t data = 0;
+    for (int64_t r = 0; r < rows; ++r) {
+      const uint8_t* n = in.at(pos + r * count_bytes, size_t(count_bytes));
+      if (!n) return TruncatedAt(found, std::min(pos, in.limit()));
+      data += big ? be32(n) : be16(n);
+    }
+    pos += rows * count_bytes + data;
+  } else {
+    return false;
+  }
+  if (pos > in.limit()) return TruncatedAt(found, in.limit());
+  found.Length = pos;
+  found.Grade = kCarveChecked;
   return true;
 }
 

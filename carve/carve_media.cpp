@@ -1,10 +1,12 @@
 // End-finders of the audio and video containers.
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #include "base/little_endian.h"
 #include "carve/big_endian.h"
 #include "carve/carve_formats.h"
+#include "carve/checksums.h"
 
 namespace vestrel {
 
@@ -13,12 +15,6 @@ namespace {
 bool IsFourCc(const uint8_t* p) {
   for (int i = 0; i < 4; ++i)
     if (p[i] < 0x20 || p[i] > 0x7E) return false;
-  return true;
-}
-
-bool Truncated(CarveFind& found, int64_t length) {
-  found.Length = length;
-  found.Grade = kCarveTruncated;
   return true;
 }
 
@@ -43,7 +39,129 @@ bool IsTopLevelBox(const uint8_t* t) {
   return false;
 }
 
+// The length of the MPEG audio frame whose header is h; 0 when h is no frame header.
+struct AudioFrame {
+  int64_t length = 0;
+  uint8_t kind = 0;  // version, layer and sample rate: frames of one stream share them
+};
+AudioFrame MpegAudioFrame(const uint8_t* h) {
+  static constexpr uint16_t kRates[5][16] = {
+      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},  // MPEG-1 layer I
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},     // MPEG-1 layer II
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},      // MPEG-1 layer III
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},     // MPEG-2 layer I
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},          // MPEG-2 layers II, III
+  };
+  static constexpr uint32_t kSampleRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+  if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return {};
+  const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3, rate_index = h[2] >> 4, sr_index = (h[2] >> 2) & 3;
+  if (version == 1 || layer == 0 || rate_index == 0 || rate_index == 15 || sr_index == 3) return {};
+  const bool v1 = version == 3;
+  const int table = v1 ? 3 - layer : layer == 3 ? 3 : 4;
+  const int64_t bitrate = int64_t{kRates[table][rate_index]} * 1000;
+  const int64_t sample_rate = kSampleRates[version][sr_index];
+  const int64_t padding = (h[2] >> 1) & 1;
+  int64_t length;
+  if (layer == 3) length = (12 * bitrate / sample_rate + padding) * 4;
+  else if (layer == 2 || v1) length = 144 * bitrate / sample_rate + padding;
+  else length = 72 * bitrate / sample_rate + padding;
+  return {length, uint8_t(version << 4 | layer << 2 | sr_index)};
+}
+
 }  // namespace
+
+// Pages from the first one on, each page's CRC checked, until every stream begun has had its last page.
+bool FindOggEnd(CarveInput& in, CarveFind& found) {
+  std::set<uint32_t> open;
+  int64_t pos = 0;
+  std::vector<uint8_t> page;
+  for (;;) {
+    const uint8_t* h = in.at(pos, 27);
+    if (!h || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) return pos > 0 && TruncatedAt(found, pos);
+    const uint8_t* segments = in.at(pos + 27, h[26]);
+    if (!segments) return pos > 0 && TruncatedAt(found, pos);
+    int64_t body = 0;
+    for (int i = 0; i < h[26]; ++i) body += segments[i];
+    const int64_t size = 27 + h[26] + body;
+    const uint8_t* whole = in.at(pos, size_t(size));
+    if (!whole) return pos > 0 && TruncatedAt(found, pos);
+    page.assign(whole, whole + size);
+    const uint32_t stored = le32(page.data() + 22);
+    std::memset(page.data() + 22, 0, 4);
+    if (ogg_crc_update(0, page.data(), page.size()) != stored) return pos > 0 && TruncatedAt(found, pos);
+    const uint32_t serial = le32(page.data() + 14);
+    const uint8_t flags = page[5];
+    if (flags & 0x02) open.insert(serial);
+    else if (!open.contains(serial)) return pos > 0 && TruncatedAt(found, pos);
+    pos += size;
+    if (flags & 0x04) {
+      open.erase(serial);
+      if (open.empty()) {
+        found.Length = pos;
+        found.Grade = kCarveChecked;
+        return true;
+      }
+    }
+  }
+}
+
+// The ID3v2 tag by its size, then MPEG audio frames of one kind, each by the length its header gives, and
+// an ID3v1 tag after the last; the audio ends where no further frame follows.
+bool FindMp3End(CarveInput& in, CarveFind& found) {
+  const uint8_t* tag = in.at(0, 10);
+  if (!tag || tag[3] > 4 || (tag[6] | tag[7] | tag[8] | tag[9]) & 0x80) return false;
+  int64_t pos = 10 + (int64_t{tag[6]} << 21 | int64_t{tag[7]} << 14 | int64_t{tag[8]} << 7 | tag[9]) +
+                ((tag[5] & 0x10) ? 10 : 0);
+  // Some writers pad the tag with more zeros than its size counts.
+  for (const uint8_t* z; (z = in.at(pos, 1)) && *z == 0 && pos < (1 << 20);) ++pos;
+  int frames = 0;
+  uint8_t kind = 0;
+  for (;;) {
+    const uint8_t* h = in.at(pos, 4);
+    if (!h) break;
+    const AudioFrame frame = MpegAudioFrame(h);
+    if (frame.length < 4 || (frames > 0 && frame.kind != kind)) break;
+    if (pos + frame.length > in.limit()) return frames > 0 && TruncatedAt(found, pos);
+    kind = frame.kind;
+    pos += frame.length;
+    ++frames;
+  }
+  if (frames < 2) return false;
+  if (const uint8_t* v1 = in.at(pos, 128); v1 && std::memcmp(v1, "TAG", 3) == 0) pos += 128;
+  found.Length = pos;
+  found.Grade = kCarveEnded;
+  return true;
+}
+
+// Packs and packets from the first pack header on, each by its length, to the program end code, or to the
+// first bytes that begin no packet where a writer left the end code out.
+bool FindMpegEnd(CarveInput& in, CarveFind& found) {
+  int64_t pos = 0;
+  for (;;) {
+    if (pos > in.limit()) return TruncatedAt(found, in.limit());
+    const uint8_t* h = in.at(pos, 6);
+    if (!h || h[0] != 0 || h[1] != 0 || h[2] != 1 || h[3] < 0xB9) {
+      if (pos == 0) return false;
+      found.Length = pos;
+      found.Grade = kCarveEnded;
+      return true;
+    }
+    if (h[3] == 0xB9) {
+      found.Length = pos + 4;
+      found.Grade = kCarveChecked;
+      return true;
+    }
+    if (h[3] == 0xBA) {
+      const uint8_t* pack = in.at(pos, 14);
+      if (!pack) return TruncatedAt(found, pos);
+      if ((h[4] & 0xC0) == 0x40) pos += 14 + (pack[13] & 7);
+      else if ((h[4] & 0xF0) == 0x20) pos += 12;
+      else return pos > 0 && TruncatedAt(found, pos);
+    } else {
+      pos += 6 + int64_t{be16(h + 4)};
+    }
+  }
+}
 
 // The RIFF header's size, checked by walking the chunks it holds: they must fill it exactly.
 bool FindRiffEnd(CarveInput& in, CarveFind& found) {
@@ -53,7 +171,7 @@ bool FindRiffEnd(CarveInput& in, CarveFind& found) {
   const std::string_view form(reinterpret_cast<const char*>(h + 8), 4);
   found.Type = form == "WAVE" ? "wav" : form == "AVI " ? "avi" : form == "WEBP" ? "webp" : "riff";
   if (total < 20) return false;
-  if (total > in.limit()) return Truncated(found, in.limit());
+  if (total > in.limit()) return TruncatedAt(found, in.limit());
   int64_t pos = 12;
   while (pos + 8 <= total) {
     const uint8_t* c = in.at(pos, 8);
@@ -80,21 +198,21 @@ bool FindIsoMediaEnd(CarveInput& in, CarveFind& found) {
   for (;;) {
     if (pos == in.limit()) break;
     const uint8_t* b = in.at(pos, 8);
-    if (!b) return Truncated(found, pos);
+    if (!b) return TruncatedAt(found, pos);
     uint64_t size = be32(b);
     if (!IsFourCc(b + 4) || !IsTopLevelBox(b + 4)) break;
     if (size == 1) {
       const uint8_t* large = in.at(pos + 8, 8);
-      if (!large) return Truncated(found, pos);
+      if (!large) return TruncatedAt(found, pos);
       size = be64(large);
       if (size < 16) break;
     } else if (size == 0) {
       // A box to the end of the file: the end is not stated.
-      return Truncated(found, in.limit());
+      return TruncatedAt(found, in.limit());
     } else if (size < 8) {
       break;
     }
-    if (size > uint64_t(in.limit() - pos)) return Truncated(found, in.limit());
+    if (size > uint64_t(in.limit() - pos)) return TruncatedAt(found, in.limit());
     const std::string_view type(reinterpret_cast<const char*>(b + 4), 4);
     movie = movie || type == "moov" || type == "meta" || type == "moof";
     data = data || type == "mdat";

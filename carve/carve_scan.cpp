@@ -18,13 +18,17 @@ namespace {
 constexpr int64_t kPieceBytes = 4 << 20;
 
 // A file whose structure breaks off ends at the latest where a sector holds nothing but zeros or begins
-// another file: what lies past it is not this file's.
-int64_t CutAtUnusedSpace(CarveInput& in, int64_t length) {
+// another file (one of another format: some formats repeat their signature inside): what lies past it is
+// not this file's.
+int64_t CutAtUnusedSpace(CarveInput& in, int64_t length, const CarveFormat& format) {
   static const uint8_t zeros[512] = {};
   for (int64_t sector = 512; sector < length; sector += 512) {
     const size_t n = size_t(std::min<int64_t>(512, length - sector));
     const uint8_t* s = in.at(sector, n);
-    if (!s || std::memcmp(s, zeros, n) == 0 || (n >= 16 && starts_carve_format(s))) return sector;
+    if (!s || std::memcmp(s, zeros, n) == 0) return sector;
+    if (n >= 16 && starts_carve_format(s) &&
+        std::memcmp(s + format.MagicOffset, format.Magic.data(), format.Magic.size()) != 0)
+      return sector;
   }
   return length;
 }
@@ -106,7 +110,7 @@ bool Carver::Carve(const FreeRun& run) {
         CarveInput in(*device_, at, std::min(end - at, f.MostBytes));
         CarveFind find;
         if (!f.FindEnd(in, find) || find.Length <= 0) continue;
-        if (find.Grade == kCarveTruncated) find.Length = CutAtUnusedSpace(in, find.Length);
+        if (find.Grade == kCarveTruncated) find.Length = CutAtUnusedSpace(in, find.Length, f);
         Add(at, f, find);
         taken = find.Length;
         break;

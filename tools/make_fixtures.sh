@@ -364,9 +364,9 @@ put_file() { # state folder name source: a real file as it is
 }
 
 # Real files of every format carving knows: samples of forensics-samples-files, and images,
-# archives and a book made from them with ImageMagick, zip and Python's zipfile.
+# archives, a book and a database made from them with ImageMagick, zip, 7-Zip and Python.
 carve_content() {
-    local S=/usr/share/forensics-samples/original-files M=$WORK/made
+    local S=/usr/share/forensics-samples/original-files M=$WORK/$NAME-made
     mkdir -p "$M/book/META-INF" "$M/book/text"
     convert "$S/pic1/debian_logo.png" "$M/logo.gif"
     convert "$S/pic1/debian_logo.png" -background white -flatten "BMP3:$M/logo.bmp"
@@ -377,6 +377,19 @@ carve_content() {
     printf '<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles><rootfile full-path="text/book.opf" media-type="application/oebps-package+xml"/></rootfiles></container>' >"$M/book/META-INF/container.xml"
     printf '<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" version="2.0"><metadata/><manifest/><spine/></package>' >"$M/book/text/book.opf"
     (cd "$M/book" && zip -q -X -0 "$M/book.epub" mimetype && zip -q -X -r "$M/book.epub" META-INF text)
+    convert "$S/pic1/debian_logo.png" "$M/logo.tif"
+    convert "$S/pic1/debian_logo.png" -endian MSB -compress none "$M/logo-msb.tif"
+    convert "$S/pic1/debian_logo.png" "$M/logo.psd"
+    convert "$S/pic1/debian_logo.png" -colorspace gray "$M/logo.pgm"
+    python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("create table photos (name text, taken text)")
+db.executemany("insert into photos values (?, ?)", [("photo %d" % i, "2020-09-%02d" % (i % 28 + 1)) for i in range(400)])
+db.commit()' "$M/album.sqlite"
+    (cd "$S/text1" && 7zz a -bd -bso0 "$M/papers.7z" a-text.odt a-text.pdf)
+    gzip -9 -n -c "$S/text2/d-text.odt" >"$M/d-text.odt.gz"
+    printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$M/hello.c"
+    x86_64-w64-mingw32-gcc -O2 -o "$M/hello.exe" "$M/hello.c"
     mkd live /photos/
     put_file live /photos/ logo.jpg "$S/pic1/debian_logo.jpg"
     put_file live /photos/ phone.jpg "$S/pic1/IMG-20191006-WA0002.jpg"
@@ -394,6 +407,18 @@ carve_content() {
     put_file live / d-text.pdf "$S/text2/d-text.pdf"
     put_file live / papers.zip "$M/papers.zip"
     put_file live / book.epub "$M/book.epub"
+    put_file live /photos/ logo.tif "$M/logo.tif"
+    put_file live /photos/ logo-msb.tif "$M/logo-msb.tif"
+    put_file live /photos/ logo.psd "$M/logo.psd"
+    put_file live /photos/ debian.ppm "$S/pic1/debian.ppm"
+    put_file live /photos/ logo.pgm "$M/logo.pgm"
+    put_file live / deleted.ogg "$S/audio2/deleted.ogg"
+    put_file live / deleted.mp3 "$S/audio2/deleted.mp3"
+    put_file live / movie-hello.mpg "$S/movie2/movie-hello.mpeg"
+    put_file live / album.sqlite "$M/album.sqlite"
+    put_file live / papers.7z "$M/papers.7z"
+    put_file live / d-text.odt.gz "$M/d-text.odt.gz"
+    put_file live / hello.exe "$M/hello.exe"
 }
 
 # --- images ---

@@ -25,6 +25,21 @@ std::vector<uint8_t> Recovered(AppState& state, const FileInfo& record) {
   return sink.bytes();
 }
 
+// Formats whose structure walks to a stop but holds no end marker nor checksum to check it by are graded
+// one step lower.
+CarveGrade WholeGrade(const std::string& type) {
+  for (const char* t : {"ppm", "pgm", "mp3", "mpg", "exe"})
+    if (type == t) return kCarveEnded;
+  return kCarveChecked;
+}
+
+// Formats whose end the structure marks: cut short, nothing after the cut can pass for their end.
+bool MarksItsEnd(const std::string& type) {
+  for (const char* t : {"jpg", "png", "gif", "zip", "docx", "odt", "epub", "pdf", "ogg", "gz", "7z"})
+    if (type == t) return true;
+  return false;
+}
+
 std::vector<TruthRow> TruthFiles(const std::string& image) {
   std::vector<TruthRow> rows;
   for (const TruthRow& r : read_truth(image))
@@ -71,7 +86,7 @@ TEST(Carving, EveryFileComesBackByteForByteWhereTheFileSystemIsGoneOrFormattedOv
       ASSERT_NE(found, by_content.end());
       EXPECT_EQ(Extension(found->second->Name), Extension(t.Name));
       EXPECT_EQ(found->second->Size, t.Size);
-      EXPECT_EQ(found->second->Status, kCarveChecked);
+      EXPECT_EQ(found->second->Status, WholeGrade(Extension(t.Name)));
       // The camera's photo tells when it was taken: 2020-09-12 11:49:38.
       if (t.Name == "camera.jpg") {
         EXPECT_NEAR(found->second->Modified, 44086 + (11 * 3600 + 49 * 60 + 38) / 86400.0, 1e-6);
@@ -104,7 +119,7 @@ TEST(CarveEndFinders, TakeTheirRealFileWholeAndNotOneCutShort) {
     CarveFind find;
     ASSERT_TRUE(FindEnd(device, start, f.Size, find));
     EXPECT_EQ(find.Length, f.Size);
-    EXPECT_EQ(find.Grade, kCarveChecked);
+    EXPECT_EQ(find.Grade, WholeGrade(Extension(f.Name)));
     // The space ends halfway: what is taken is at most what is there, and graded as cut short.
     const int64_t cut = f.Size / 2;
     if (FindEnd(device, start, cut, find)) {
@@ -123,8 +138,7 @@ TEST(Carving, AFileCutShortTakesNoneOfTheEmptySpaceAfterIt) {
   s.scan();
   const std::vector<uint8_t> image = read_file(path);
   for (const FileInfo& f : std::vector<FileInfo>(s.state.Files)) {
-    const std::string type = Extension(f.Name);
-    if (type == "bmp" || type == "wav" || type == "webp" || type == "heic") continue;  // stated lengths
+    if (!MarksItsEnd(Extension(f.Name))) continue;
     SCOPED_TRACE(f.Name);
     const int64_t start = f.FirstCluster * 512, half = (f.Size / 2 + 511) / 512 * 512;
     auto bytes = std::make_shared<std::vector<uint8_t>>(image.begin() + start, image.begin() + start + half);
@@ -145,6 +159,42 @@ TEST(Carving, AFileCutShortTakesNoneOfTheEmptySpaceAfterIt) {
       EXPECT_EQ(got.Status, kCarveTruncated);
     }
   }
+}
+
+TEST(CarveEndFinders, TakeTheSampleVideosAndADocumentWhole) {
+  // Too large for a committed image: read where forensics-samples-files installs them.
+  const std::string samples = "/usr/share/forensics-samples/original-files/";
+  struct Case {
+    std::string path;
+    const char* type;
+  };
+  const Case cases[] = {{samples + "movie2/movie-hello.mp4", "mp4"},
+                        {samples + "movie1/VID_20191220_170832.mp4", "mp4"},
+                        {samples + "movie2/movie-hello.avi", "avi"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(read_file(c.path));
+    ASSERT_FALSE(bytes->empty());
+    const int64_t size = int64_t(bytes->size());
+    bytes->resize(bytes->size() + 65536, 0);
+    MemoryDevice device(bytes);
+    CarveFind find;
+    ASSERT_TRUE(FindEnd(device, 0, int64_t(bytes->size()), find));
+    EXPECT_EQ(find.Length, size);
+    EXPECT_EQ(find.Grade, kCarveChecked);
+    EXPECT_STREQ(find.Type, c.type);
+  }
+  // An RTF document as a word processor writes it: braces escaped in the text, a picture's bytes in \bin.
+  const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 a \\{ brace \\} {\\b bold}"
+                          "{\\*\\blip\\bin4 }}}{}\\par}\r\n";
+  auto bytes = std::make_shared<std::vector<uint8_t>>(rtf.begin(), rtf.end());
+  bytes->resize(bytes->size() + 1024, 0);
+  MemoryDevice device(bytes);
+  CarveFind find;
+  ASSERT_TRUE(FindEnd(device, 0, int64_t(bytes->size()), find));
+  EXPECT_EQ(find.Length, int64_t(rtf.size()));
+  EXPECT_EQ(find.Grade, kCarveEnded);
+  EXPECT_FALSE(FindEnd(device, 0, int64_t(rtf.size()) - 8, find) && find.Grade != kCarveTruncated);
 }
 
 }  // namespace

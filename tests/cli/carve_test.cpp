@@ -22,7 +22,7 @@ TEST(CliCarve, ScanListsUndeleteWritesAndWipeDestroysTheFilesOfADriveWithoutFile
     if (t.Kind == "file") want.insert(t.Sha256);
   CliResult carved = run_cli({"scan", "--carve", "--format", "csv", image});
   ASSERT_EQ(carved.ExitCode, 0) << carved.Err;
-  EXPECT_NE(carved.Err.find("Search by content C:\\: 16 files found by their content."), std::string::npos) << carved.Err;
+  EXPECT_NE(carved.Err.find("Search by content C:\\: " + std::to_string(want.size()) + " files found by their content."), std::string::npos) << carved.Err;
   EXPECT_EQ(parse_csv(carved.Out).size(), want.size() + 1);
 
   const std::string out = temp_dir();

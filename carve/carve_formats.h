@@ -66,6 +66,7 @@ bool FindSqliteEnd(CarveInput& in, CarveFind& found);
 bool Find7zEnd(CarveInput& in, CarveFind& found);
 bool FindRtfEnd(CarveInput& in, CarveFind& found);
 bool FindGzipEnd(CarveInput& in, CarveFind& found);
+bool FindMatroskaEnd(CarveInput& in, CarveFind& found);
 bool FindPeEnd(CarveInput& in, CarveFind& found);
 
 }  // namespace vestrel

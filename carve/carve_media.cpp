@@ -163,6 +163,68 @@ bool FindMpegEnd(CarveInput& in, CarveFind& found) {
   }
 }
 
+namespace {
+
+// An EBML element's ID (its marker bits kept) or size (marker taken off; all ones: unknown), and its width.
+struct Vint {
+  uint64_t value = 0;
+  int width = 0;
+  bool unknown = false;
+};
+Vint ReadVint(CarveInput& in, int64_t pos, bool id) {
+  const uint8_t* first = in.at(pos, 1);
+  if (!first || *first == 0) return {};
+  const int width = 1 + __builtin_clz(uint32_t{*first}) - 24;
+  if (id && width > 4) return {};
+  const uint8_t* p = in.at(pos, size_t(width));
+  if (!p) return {};
+  uint64_t v = id ? p[0] : p[0] & (0xFF >> width);
+  bool ones = v == uint64_t(0xFF >> width);
+  for (int i = 1; i < width; ++i) {
+    v = v << 8 | p[i];
+    ones = ones && p[i] == 0xFF;
+  }
+  return {v, width, !id && ones};
+}
+
+bool IsSegmentChild(uint64_t id) {
+  for (uint64_t known : {0x114D9B74u, 0x1549A966u, 0x1654AE6Bu, 0x1F43B675u, 0x1C53BB6Bu, 0x1043A770u, 0x1254C367u,
+                         0x1941A469u, 0xECu, 0xBFu})
+    if (id == known) return true;
+  return false;
+}
+
+}  // namespace
+
+// The EBML header, then the segment by its size; the elements inside it must fill it exactly. A segment
+// of unknown size (a recording cut off while written) ends where its elements stop.
+bool FindMatroskaEnd(CarveInput& in, CarveFind& found) {
+  const Vint header_size = ReadVint(in, 4, false);
+  if (header_size.width == 0 || header_size.unknown || header_size.value > 4096) return false;
+  const int64_t body = 4 + header_size.width;
+  const int64_t segment = body + int64_t(header_size.value);
+  if (in.find(body, "\x42\x82\x84webm", segment) >= 0) found.Type = "webm";
+  const Vint id = ReadVint(in, segment, true);
+  if (id.value != 0x18538067) return false;
+  const Vint size = ReadVint(in, segment + id.width, false);
+  if (size.width == 0) return false;
+  const int64_t data = segment + id.width + size.width;
+  const int64_t end = size.unknown ? INT64_MAX : data + int64_t(size.value);
+  if (!size.unknown && end > in.limit()) return TruncatedAt(found, in.limit());
+  int64_t pos = data;
+  while (pos < end) {
+    const Vint child = ReadVint(in, pos, true);
+    const Vint length = child.width ? ReadVint(in, pos + child.width, false) : Vint{};
+    if (!IsSegmentChild(child.value) || length.width == 0 || length.unknown) break;
+    const int64_t next = pos + child.width + length.width + int64_t(length.value);
+    if (next > in.limit()) return TruncatedAt(found, size.unknown ? pos : in.limit());
+    pos = next;
+  }
+  found.Length = size.unknown ? pos : end;
+  found.Grade = pos == end ? kCarveChecked : size.unknown ? kCarveEnded : kCarveTruncated;
+  return pos > data;
+}
+
 // The RIFF header's size, checked by walking the chunks it holds: they must fill it exactly.
 bool FindRiffEnd(CarveInput& in, CarveFind& found) {
   const uint8_t* h = in.at(0, 12);

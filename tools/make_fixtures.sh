@@ -364,7 +364,8 @@ put_file() { # state folder name source: a real file as it is
 }
 
 # Real files of every format carving knows: samples of forensics-samples-files, and images,
-# archives, a book and a database made from them with ImageMagick, zip, 7-Zip and Python.
+# archives, a book, a database, a program and Matroska files made from them with ImageMagick, zip,
+# 7-Zip, gzip, Python, MinGW and mkvmerge.
 carve_content() {
     local S=/usr/share/forensics-samples/original-files M=$WORK/$NAME-made
     mkdir -p "$M/book/META-INF" "$M/book/text"
@@ -388,6 +389,8 @@ db.executemany("insert into photos values (?, ?)", [("photo %d" % i, "2020-09-%0
 db.commit()' "$M/album.sqlite"
     (cd "$S/text1" && 7zz a -bd -bso0 "$M/papers.7z" a-text.odt a-text.pdf)
     gzip -9 -n -c "$S/text2/d-text.odt" >"$M/d-text.odt.gz"
+    mkvmerge -q -o "$M/deleted.mkv" "$S/audio2/deleted.ogg"
+    mkvmerge -q --webm -o "$M/deleted.webm" "$S/audio2/deleted.ogg"
     printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$M/hello.c"
     x86_64-w64-mingw32-gcc -O2 -o "$M/hello.exe" "$M/hello.c"
     mkd live /photos/
@@ -419,6 +422,8 @@ db.commit()' "$M/album.sqlite"
     put_file live / papers.7z "$M/papers.7z"
     put_file live / d-text.odt.gz "$M/d-text.odt.gz"
     put_file live / hello.exe "$M/hello.exe"
+    put_file live / deleted.mkv "$M/deleted.mkv"
+    put_file live / deleted.webm "$M/deleted.webm"
 }
 
 # --- images ---

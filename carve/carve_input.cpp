@@ -6,20 +6,24 @@ namespace vestrel {
 
 namespace {
 
+// Most signatures that match are no file: the first read is small, and only a file that goes on past it
+// is read in large windows.
+constexpr size_t kFirstWindowBytes = 64u << 10;
 constexpr size_t kWindowBytes = 1u << 20;
 constexpr size_t kMostAt = 64u << 10;
 
 }  // namespace
 
 CarveInput::CarveInput(Device& device, int64_t start, int64_t limit)
-    : device_(device), start_(start), limit_(std::max<int64_t>(0, limit)), window_(kWindowBytes) {}
+    : device_(device), start_(start), limit_(std::max<int64_t>(0, limit)) {}
 
 bool CarveInput::fill(int64_t pos, size_t n) {
   if (pos < 0 || pos >= limit_) return false;
   if (pos >= window_pos_ && pos + int64_t(n) <= window_pos_ + int64_t(window_bytes_)) return true;
   // Sector-aligned reads: a block device takes nothing else.
   const int64_t from = pos - (start_ + pos) % 512;
-  const size_t want = size_t(std::min<int64_t>(int64_t(kWindowBytes), limit_ - from));
+  window_.resize(window_.empty() && pos + int64_t(n) <= int64_t(kFirstWindowBytes) ? kFirstWindowBytes : kWindowBytes);
+  const size_t want = size_t(std::min<int64_t>(int64_t(window_.size()), limit_ - from));
   const int64_t got = device_.read(window_.data(), want, start_ + from);
   window_pos_ = from;
   window_bytes_ = got > 0 ? size_t(got) : 0;

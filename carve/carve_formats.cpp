@@ -23,6 +23,7 @@ const CarveFormat kFormats[] = {
     {"pdf", "%PDF-"sv, 0, kGiB, FindPdfEnd},
     {"mp4", "ftyp"sv, 4, 64 * kGiB, FindIsoMediaEnd},
     {"mkv", "\x1A\x45\xDF\xA3"sv, 0, 64 * kGiB, FindMatroskaEnd},
+    {"flac", "fLaC"sv, 0, 4 * kGiB, FindFlacEnd},
     {"ogg", "OggS\0\2"sv, 0, 4 * kGiB, FindOggEnd},
     {"mp3", "ID3"sv, 0, kGiB, FindMp3End},
     {"mpg", "\0\0\1\xBA"sv, 0, 16 * kGiB, FindMpegEnd},

@@ -67,6 +67,7 @@ bool Find7zEnd(CarveInput& in, CarveFind& found);
 bool FindRtfEnd(CarveInput& in, CarveFind& found);
 bool FindGzipEnd(CarveInput& in, CarveFind& found);
 bool FindMatroskaEnd(CarveInput& in, CarveFind& found);
+bool FindFlacEnd(CarveInput& in, CarveFind& found);
 bool FindPeEnd(CarveInput& in, CarveFind& found);
 
 }  // namespace vestrel

@@ -225,6 +225,82 @@ bool FindMatroskaEnd(CarveInput& in, CarveFind& found) {
   return pos > data;
 }
 
+namespace {
+
+// The block size a FLAC frame header at pos gives, and its length with its CRC-8; 0 when it is no header.
+struct FlacHeader {
+  uint32_t samples = 0;
+  int length = 0;
+};
+FlacHeader ReadFlacHeader(CarveInput& in, int64_t pos) {
+  const uint8_t* h = in.at(pos, 16);
+  if (!h || h[0] != 0xFF || (h[1] & 0xFE) != 0xF8 || (h[3] & 1)) return {};
+  const int size_code = h[2] >> 4, rate_code = h[2] & 15;
+  if (size_code == 0 || rate_code == 15 || (h[3] >> 4) > 10 || ((h[3] >> 1) & 7) == 3 || ((h[3] >> 1) & 7) == 7) return {};
+  int at = 4;
+  // The frame or sample number, coded as UTF-8 is.
+  const int extra = h[at] < 0x80 ? 0 : h[at] < 0xC0 ? -1 : h[at] < 0xE0 ? 1 : h[at] < 0xF0 ? 2 : h[at] < 0xF8 ? 3
+                  : h[at] < 0xFC ? 4 : h[at] < 0xFE ? 5 : h[at] == 0xFE ? 6 : -1;
+  if (extra < 0) return {};
+  at += 1 + extra;
+  uint32_t samples = size_code == 1 ? 192 : size_code <= 5 ? 576u << (size_code - 2) : size_code >= 8 ? 256u << (size_code - 8) : 0;
+  if (size_code == 6) samples = h[at] + 1u, at += 1;
+  if (size_code == 7) samples = be16(h + at) + 1u, at += 2;
+  at += rate_code == 12 ? 1 : rate_code == 13 || rate_code == 14 ? 2 : 0;
+  if (crc8_update(0, h, size_t(at)) != h[at]) return {};
+  return {samples, at + 1};
+}
+
+}  // namespace
+
+// The metadata blocks, then frames: each one ends where its CRC-16 checks and the next frame's header
+// (its CRC-8 checked) begins, until the frames hold the samples the stream information counts.
+bool FindFlacEnd(CarveInput& in, CarveFind& found) {
+  int64_t pos = 4;
+  uint64_t total = 0;
+  uint32_t most_frame = 0;
+  for (bool last = false; !last;) {
+    const uint8_t* b = in.at(pos, 4);
+    if (!b || (b[0] & 0x7F) == 127 || (pos == 4 && (b[0] & 0x7F) != 0)) return false;
+    last = b[0] & 0x80;
+    const uint32_t length = uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+    if (pos == 4) {
+      const uint8_t* info = in.at(pos + 4, 34);
+      if (!info || length != 34) return false;
+      most_frame = uint32_t{info[7]} << 16 | uint32_t{info[8]} << 8 | info[9];
+      total = uint64_t(info[13] & 15) << 32 | be32(info + 14);
+    }
+    pos += 4 + int64_t{length};
+  }
+  const int64_t reach = most_frame != 0 ? int64_t{most_frame} : 1 << 20;
+  uint64_t samples = 0;
+  for (;;) {
+    const FlacHeader header = ReadFlacHeader(in, pos);
+    if (header.length == 0) return samples > 0 && TruncatedAt(found, pos);
+    samples += header.samples;
+    const bool final = total != 0 && samples >= total;
+    uint16_t crc = 0;
+    int64_t next = -1;
+    for (int64_t q = pos; q <= pos + reach; ++q) {
+      const uint8_t* c = in.at(q, 1);
+      if (q >= pos + header.length + 2 && crc == 0 &&
+          (final || (c && *c == 0xFF && ReadFlacHeader(in, q).length != 0))) {
+        next = q;
+        break;
+      }
+      if (!c) break;
+      crc = crc16_update(crc, *c);
+    }
+    if (next < 0) return TruncatedAt(found, pos);
+    pos = next;
+    if (final) {
+      found.Length = pos;
+      found.Grade = kCarveChecked;
+      return true;
+    }
+  }
+}
+
 // The RIFF header's size, checked by walking the chunks it holds: they must fill it exactly.
 bool FindRiffEnd(CarveInput& in, CarveFind& found) {
   const uint8_t* h = in.at(0, 12);

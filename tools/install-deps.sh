@@ -9,7 +9,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk python3-fusepy
   xvfb xauth fonts-noto-core fonts-noto-cjk
-  hyperfine time zip 7zip mkvtoolnix forensics-samples-files
+  hyperfine time zip 7zip mkvtoolnix flac forensics-samples-files
   help2man librsvg2-bin desktop-file-utils man-db file imagemagick
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine
 )

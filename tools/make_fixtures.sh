@@ -365,7 +365,7 @@ put_file() { # state folder name source: a real file as it is
 
 # Real files of every format carving knows: samples of forensics-samples-files, and images,
 # archives, a book, a database, a program and Matroska files made from them with ImageMagick, zip,
-# 7-Zip, gzip, Python, MinGW and mkvmerge.
+# 7-Zip, gzip, Python, MinGW, flac and mkvmerge.
 carve_content() {
     local S=/usr/share/forensics-samples/original-files M=$WORK/$NAME-made
     mkdir -p "$M/book/META-INF" "$M/book/text"
@@ -389,6 +389,7 @@ db.executemany("insert into photos values (?, ?)", [("photo %d" % i, "2020-09-%0
 db.commit()' "$M/album.sqlite"
     (cd "$S/text1" && 7zz a -bd -bso0 "$M/papers.7z" a-text.odt a-text.pdf)
     gzip -9 -n -c "$S/text2/d-text.odt" >"$M/d-text.odt.gz"
+    flac -s -o "$M/deleted.flac" "$S/audio2/deleted.wav"
     mkvmerge -q -o "$M/deleted.mkv" "$S/audio2/deleted.ogg"
     mkvmerge -q --webm -o "$M/deleted.webm" "$S/audio2/deleted.ogg"
     printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$M/hello.c"
@@ -422,6 +423,7 @@ db.commit()' "$M/album.sqlite"
     put_file live / papers.7z "$M/papers.7z"
     put_file live / d-text.odt.gz "$M/d-text.odt.gz"
     put_file live / hello.exe "$M/hello.exe"
+    put_file live / deleted.flac "$M/deleted.flac"
     put_file live / deleted.mkv "$M/deleted.mkv"
     put_file live / deleted.webm "$M/deleted.webm"
 }

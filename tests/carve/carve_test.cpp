@@ -35,7 +35,7 @@ CarveGrade WholeGrade(const std::string& type) {
 
 // Formats whose end the structure marks: cut short, nothing after the cut can pass for their end.
 bool MarksItsEnd(const std::string& type) {
-  for (const char* t : {"jpg", "png", "gif", "zip", "docx", "odt", "epub", "pdf", "ogg", "gz", "7z"})
+  for (const char* t : {"jpg", "png", "gif", "zip", "docx", "odt", "epub", "pdf", "ogg", "flac", "mkv", "webm", "gz", "7z"})
     if (type == t) return true;
   return false;
 }

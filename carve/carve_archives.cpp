@@ -210,7 +210,8 @@ class Inflater {
 // the CRC and size of what it inflated to must be the ones stored.
 bool FindGzipEnd(CarveInput& in, CarveFind& found) {
   const uint8_t* h = in.at(0, 10);
-  if (!h || (h[3] & 0xE0)) return false;
+  // Flags, extra flags and the system a writer sets.
+  if (!h || (h[3] & 0xE0) || (h[8] != 0 && h[8] != 2 && h[8] != 4) || (h[9] > 13 && h[9] != 255)) return false;
   int64_t pos = 10;
   if (h[3] & 0x04) {
     const uint8_t* x = in.at(pos, 2);

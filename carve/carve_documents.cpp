@@ -81,7 +81,30 @@ bool FindZipEnd(CarveInput& in, CarveFind& found) {
         kind.type = t;
         kind.office_known = true;
       }
-  for (int64_t from = 30;;) {
+  // The local entries that state their sizes, one after the other; then the central directory, or an
+  // entry whose sizes follow its data, after which only the end record tells where the archive ends.
+  int64_t pos = 0;
+  bool search = false;
+  for (;;) {
+    const uint8_t* l = in.at(pos, 30);
+    if (!l || std::memcmp(l, "PK", 2) != 0) break;
+    if (l[2] == 1 && l[3] == 2) search = true;
+    if (l[2] != 3 || l[3] != 4) break;
+    const uint16_t method = le16(l + 8), name = le16(l + 26);
+    if (l[4] > 63 || name == 0 || name > 1024 ||
+        (method != 0 && method != 8 && method != 9 && method != 12 && method != 14 && method != 93 && method != 95 &&
+         method != 98 && method != 99))
+      break;
+    if (le16(l + 6) & 0x08) {
+      search = true;
+      break;
+    }
+    const int64_t next = pos + 30 + name + le16(l + 28) + int64_t{le32(l + 18)};
+    if (next > in.limit()) break;
+    pos = next;
+  }
+  if (pos == 0 && !search) return false;
+  for (int64_t from = pos; search;) {
     const int64_t eocd = in.find(from, std::string_view("PK\5\6", 4), in.limit());
     if (eocd < 0) break;
     ZipKind checked = kind;
@@ -99,25 +122,17 @@ bool FindZipEnd(CarveInput& in, CarveFind& found) {
     }
     from = eocd + 1;
   }
-  // No end: the local entries that state their sizes, one after the other.
-  int64_t pos = 0;
-  for (;;) {
-    const uint8_t* l = in.at(pos, 30);
-    if (!l || std::memcmp(l, "PK\3\4", 4) != 0 || (le16(l + 6) & 0x08)) break;
-    const int64_t next = pos + 30 + le16(l + 26) + le16(l + 28) + int64_t{le32(l + 18)};
-    if (next > in.limit()) break;
-    pos = next;
-  }
   if (pos == 0) return false;
-  found.Length = pos;
-  found.Grade = kCarveTruncated;
   found.Type = kind.type;
-  return true;
+  return TruncatedAt(found, pos);
 }
 
 // The last %%EOF within the document's reach: after each one, an update may follow until a sector begins
 // another file; complete when the startxref before it points at a cross-reference table or stream.
 bool FindPdfEnd(CarveInput& in, CarveFind& found) {
+  const uint8_t* version = in.at(5, 3);
+  if (!version || version[0] < '1' || version[0] > '2' || version[1] != '.' || version[2] < '0' || version[2] > '9')
+    return false;
   int64_t end = -1, last_mark = -1;
   int64_t to = in.limit();
   for (int64_t from = 5;;) {
@@ -191,6 +206,9 @@ bool Find7zEnd(CarveInput& in, CarveFind& found) {
 
 // Groups by their braces, escaped braces and binary runs skipped, to the brace that closes the first.
 bool FindRtfEnd(CarveInput& in, CarveFind& found) {
+  // A control word, a group or a space follows the version.
+  const uint8_t* after = in.at(6, 1);
+  if (!after || !std::strchr("\\{ \r\n", *after) || *after == 0) return false;
   int64_t depth = 0, pos = 0;
   for (;;) {
     const uint8_t* p = nullptr;
@@ -212,7 +230,8 @@ bool FindRtfEnd(CarveInput& in, CarveFind& found) {
         }
         break;
       }
-      if (c == 0) return pos + int64_t(i) > 6 && TruncatedAt(found, pos + int64_t(i));
+      // RTF is 7-bit text: anything else is no longer the document.
+      if (c >= 0x80 || (c < 0x20 && c != '\r' && c != '\n' && c != '\t')) return TruncatedAt(found, pos + int64_t(i));
       if (c == '{') ++depth;
       if (c == '}' && --depth == 0) {
         found.Length = pos + int64_t(i) + 1;

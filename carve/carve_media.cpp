@@ -137,11 +137,12 @@ bool FindMp3End(CarveInput& in, CarveFind& found) {
 // first bytes that begin no packet where a writer left the end code out.
 bool FindMpegEnd(CarveInput& in, CarveFind& found) {
   int64_t pos = 0;
+  int packs = 0;
   for (;;) {
     if (pos > in.limit()) return TruncatedAt(found, in.limit());
     const uint8_t* h = in.at(pos, 6);
     if (!h || h[0] != 0 || h[1] != 0 || h[2] != 1 || h[3] < 0xB9) {
-      if (pos == 0) return false;
+      if (packs < 2) return false;
       found.Length = pos;
       found.Grade = kCarveEnded;
       return true;
@@ -154,6 +155,7 @@ bool FindMpegEnd(CarveInput& in, CarveFind& found) {
     if (h[3] == 0xBA) {
       const uint8_t* pack = in.at(pos, 14);
       if (!pack) return TruncatedAt(found, pos);
+      ++packs;
       if ((h[4] & 0xC0) == 0x40) pos += 14 + (pack[13] & 7);
       else if ((h[4] & 0xF0) == 0x20) pos += 12;
       else return pos > 0 && TruncatedAt(found, pos);
@@ -307,7 +309,8 @@ bool FindRiffEnd(CarveInput& in, CarveFind& found) {
   if (!h || !IsFourCc(h + 8)) return false;
   const int64_t total = 8 + int64_t{le32(h + 4)};
   const std::string_view form(reinterpret_cast<const char*>(h + 8), 4);
-  found.Type = form == "WAVE" ? "wav" : form == "AVI " ? "avi" : form == "WEBP" ? "webp" : "riff";
+  found.Type = form == "WAVE" ? "wav" : form == "AVI " ? "avi" : form == "WEBP" ? "webp" : nullptr;
+  if (!found.Type) return false;
   if (total < 20) return false;
   if (total > in.limit()) return TruncatedAt(found, in.limit());
   int64_t pos = 12;
@@ -356,7 +359,7 @@ bool FindIsoMediaEnd(CarveInput& in, CarveFind& found) {
     data = data || type == "mdat";
     pos += int64_t(size);
   }
-  if (pos == 0) return false;
+  if (pos == 0 || (!movie && !data)) return false;
   found.Length = pos;
   found.Grade = movie && data ? kCarveChecked : kCarveTruncated;
   return true;

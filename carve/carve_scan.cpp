@@ -16,6 +16,8 @@ namespace {
 
 // The source is read in pieces of this size; files begin at its sectors or clusters.
 constexpr int64_t kPieceBytes = 4 << 20;
+// A file cut short is listed from this size on.
+constexpr int64_t kLeastCutShortBytes = 4096;
 
 // A file whose structure breaks off ends at the latest where a sector holds nothing but zeros or begins
 // another file (one of another format: some formats repeat their signature inside): what lies past it is
@@ -111,6 +113,8 @@ bool Carver::Carve(const FreeRun& run) {
         CarveFind find;
         if (!f.FindEnd(in, find) || find.Length <= 0) continue;
         if (find.Grade == kCarveTruncated) find.Length = CutAtUnusedSpace(in, find.Length, f);
+        // A few bytes that hold up and then break off are most often a signature by chance.
+        if (find.Grade == kCarveTruncated && find.Length < kLeastCutShortBytes) continue;
         Add(at, f, find);
         taken = find.Length;
         break;

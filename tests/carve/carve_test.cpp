@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <random>
 
 #include "carve/carve_formats.h"
 #include "carve/carve_unit.h"
@@ -103,6 +104,29 @@ TEST(Carving, LeavesOutWhatAListedFileTakes) {
   s.scan();
   EXPECT_EQ(s.state.Files.size(), TruthFiles("carve-ntfs-formatted").size());
   for (const FileInfo& f : s.state.Files) EXPECT_EQ(f.FileSystem, "NTFS") << f.Name;
+}
+
+TEST(Carving, SignaturesInNoiseAreNoFiles) {
+  // Every format's signature at the start of every third sector of random bytes: none holds up as a file.
+  std::mt19937 random(36);
+  auto bytes = std::make_shared<std::vector<uint8_t>>(8u << 20);
+  for (uint8_t& b : *bytes) b = uint8_t(random());
+  const auto formats = carve_formats();
+  for (size_t sector = 0, i = 0; sector < bytes->size() / 512; sector += 3, ++i) {
+    const CarveFormat& f = formats[i % formats.size()];
+    std::memcpy(bytes->data() + sector * 512 + f.MagicOffset, f.Magic.data(), f.Magic.size());
+  }
+  MemoryDevice device(bytes);
+  RecordingHost host;
+  VolumeJob job(host);
+  job.OpenDevice = lend_device(device);
+  DriveInfo drive;
+  drive.Letter = 'c';
+  drive.SourceBytes = int64_t(bytes->size());
+  job.ScannedDrives = {drive};
+  job.CurrentDriveIndex = 0;
+  ASSERT_EQ(CarveWholeSource(job), 1);
+  for (const FileInfo& f : job.Files) ADD_FAILURE() << f.Name << " " << f.Size << " " << int(f.Status);
 }
 
 TEST(CarveEndFinders, TakeTheirRealFileWholeAndNotOneCutShort) {

@@ -101,7 +101,7 @@ enum TextId : int {
   kTextPreviewEmptyFile = 94,        // "The file is empty."
   kTextPreviewPixels = 95,           // "%1 × %2 pixels"
   kTextDeepScan = 96,                // "Deep scan"
-  kTextCarve = 97,                   // "Search by content"
+  kTextCarve = 105,                   // "Search by content"
 };
 
 }  // namespace vestrel

@@ -1,5 +1,6 @@
 #include "actions/file_system_readers.h"
 
+#include "carve/carve_unit.h"
 #include "exfat/exfat_probe.h"
 #include "exfat/exfat_unit.h"
 #include "fat/fat_probe.h"
@@ -11,9 +12,15 @@ namespace vestrel {
 
 namespace {
 
-const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile, WipeFatFile};
-const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
-const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile, CopyExfatFile, WipeExfatFile};
+const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile,
+                            CopyFatFile,    WipeFatFile,   FatFreeRuns};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile,
+                             CopyNtfsFile,    wipe_ntfs_record, NtfsFreeRuns};
+const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile,
+                              CopyExfatFile,    WipeExfatFile,   ExfatFreeRuns};
+
+// Carved records have no volume structures: they are only recovered and wiped.
+const FileSystemReader kCarvedFiles{nullptr, nullptr, nullptr, RecoverCarvedFile, CopyCarvedFile, WipeCarvedFile, nullptr};
 
 }  // namespace
 
@@ -21,6 +28,7 @@ const FileSystemReader* reader_for(const std::string& file_system) {
   if (file_system == "FAT32" || file_system == "FAT") return &kFat;
   if (file_system == "NTFS") return &kNtfs;
   if (file_system == "exFAT") return &kExfat;
+  if (file_system == kCarvedFileSystem) return &kCarvedFiles;
   return nullptr;
 }
 

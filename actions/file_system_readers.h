@@ -2,6 +2,7 @@
 // The reader of each file system, by the name a drive or a found file carries.
 #include <string>
 
+#include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
@@ -10,6 +11,7 @@
 
 namespace vestrel {
 
+// Carved records' reader has only Recover, Copy and Wipe; the others are null there.
 struct FileSystemReader {
   // Fills probe from the volume's boot sector (512 bytes): false when it is not this file system's.
   bool (*Probe)(Device& device, const uint8_t* boot_sector, VolumeProbe& probe);
@@ -24,9 +26,11 @@ struct FileSystemReader {
   RecoveryResult (*Copy)(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);
   // Destroys what is left of the record on its volume: 1 when written.
   int (*Wipe)(VolumeJob& job, FileInfo& record);
+  // Gives the volume's free space not taken by a listed file, run by run: above 0 when its map was read.
+  int (*FreeRuns)(VolumeJob& job, const FreeRunSink& sink);
 };
 
-// The reader for "FAT", "FAT32", "exFAT" or "NTFS"; null for any other name.
+// The reader for "FAT", "FAT32", "exFAT", "NTFS" or carved records' "Carve"; null for any other name.
 const FileSystemReader* reader_for(const std::string& file_system);
 
 // Recognises the volume at the start of a source by asking each reader; an empty FileSystemName when

@@ -109,6 +109,7 @@ enum TextId : int {
   kTextIsFolder = 102,               // "it is a folder"
   kTextNotImageOrDevice = 103,       // "it is neither an image file nor a block device"
   kTextDeepScanHint = 104,           // " %1: no deleted file found. A deep scan searches the free space, ..."
+  kTextCarve = 105,                  // "Search by content"
 };
 
 }  // namespace vestrel

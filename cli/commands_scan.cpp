@@ -102,6 +102,7 @@ class ResultRow {
 int run_scan(const ScanOptions& o) {
   Session& session = Session::of_this_run(o.Common);
   session.state().DeepScan = o.Common.Deep;
+  session.state().Carve = o.Common.Carve;
   // A stopped scan still lists what it found; the exit code tells it was stopped.
   if (session.open_and_scan() == kExitUsage) return kExitUsage;
   AppState& state = session.state();
@@ -139,6 +140,7 @@ Command add_scan_command(CLI::App& app) {
   add_selection_options(*sub, o->Select);
   add_drive_option(*sub, o->Common);
   add_deep_option(*sub, o->Common);
+  add_carve_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_scan(*o); }};

@@ -25,6 +25,7 @@ struct UndeleteOptions {
 int run_undelete(const UndeleteOptions& o) {
   Session& session = Session::of_this_run(o.Common);
   session.state().DeepScan = o.Common.Deep;
+  session.state().Carve = o.Common.Carve;
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
@@ -73,6 +74,7 @@ Command add_undelete_command(CLI::App& app) {
   add_selection_options(*sub, o->Select);
   add_drive_option(*sub, o->Common);
   add_deep_option(*sub, o->Common);
+  add_carve_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_undelete(*o); }};

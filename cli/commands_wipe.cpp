@@ -28,6 +28,7 @@ int run_wipe(const WipeOptions& o) {
   }
   Session& session = Session::of_this_run(o.Common);
   session.state().DeepScan = o.Common.Deep;
+  session.state().Carve = o.Common.Carve;
   if (int code = session.open_and_scan(); code != kExitDone) return code;
   AppState& state = session.state();
   const int64_t count = select_files(state, make_selection(o.Select));
@@ -65,6 +66,7 @@ Command add_wipe_command(CLI::App& app) {
   add_selection_options(*sub, o->Select);
   add_drive_option(*sub, o->Common);
   add_deep_option(*sub, o->Common);
+  add_carve_option(*sub, o->Common);
   add_quiet_option(*sub, o->Common);
   add_sources_option(*sub, o->Common, true);
   return {sub, [o] { return run_wipe(*o); }};

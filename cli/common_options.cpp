@@ -53,6 +53,14 @@ void add_deep_option(CLI::App& command, CommonOptions& o) {
                    "the folders of a quick-formatted FAT volume); takes as long as reading the free space");
 }
 
+void add_carve_option(CLI::App& command, CommonOptions& o) {
+  command.add_flag("--carve", o.Carve,
+                   "Also search for files by their content (photos, videos, documents, archives) where no file "
+                   "system entry is left: the free space of each volume, or the whole of a drive whose file "
+                   "system is gone; they are listed under \"Carved files\\<type>\\\"; takes as long as reading "
+                   "that space");
+}
+
 void add_out_option(CLI::App& command, CommonOptions& o) {
   command.add_option("-o,--out", o.OutDir, "Folder to write to (it must exist)")
       ->required()

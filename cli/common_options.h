@@ -18,6 +18,7 @@ struct CommonOptions {
   bool Quiet = false;
   bool Yes = false;
   bool Deep = false;
+  bool Carve = false;
   std::string OutDir;
 
   HostOptions host_options() const { return {Quiet, Yes}; }
@@ -31,6 +32,9 @@ void add_drive_option(CLI::App& command, CommonOptions& options);
 void add_quiet_option(CLI::App& command, CommonOptions& options);
 // --deep: the scan also searches each volume's free space for files no folder leads to.
 void add_deep_option(CLI::App& command, CommonOptions& options);
+// --carve: the scan also searches each volume's free space, or the whole of a drive with no file system,
+// for files by their content.
+void add_carve_option(CLI::App& command, CommonOptions& options);
 // --out DIR, a folder that must exist.
 void add_out_option(CLI::App& command, CommonOptions& options);
 // --format table|csv|json.

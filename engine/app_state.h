@@ -24,6 +24,7 @@ struct AppState : ActionState {
   TreeNode DriveTree;
 
   bool DeepScan = false;       // after each drive's scan, its free space is searched for lost entries
+  bool Carve = false;          // then its free space (a drive with no file system: all of it) for files by content
   bool AdminMode = false;      // wipe and the raw dumps are offered
   ControlStates Controls;      // what the window enables and how it captions the commands
   bool PausePerDrive = false;  // a short pause before each drive, so a window can repaint

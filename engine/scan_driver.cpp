@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "actions/file_system_readers.h"
+#include "carve/carve_unit.h"
 #include "results/folder_tree.h"
 #include "volume/system_error.h"
 
@@ -106,9 +107,14 @@ bool scan(AppState& state) {
 
 int scan_dispatch(AppState& state) {
   const FileSystemReader* reader = reader_for(state.current_drive().FileSystem);
-  if (!reader) return 0;
+  if (!reader) return state.Carve ? carve_drive(state, nullptr) : 0;
   const int walked = reader->Scan(state);
   if (walked > 0 && state.DeepScan && !state.StopRequested) deep_scan(state, *reader);
+  if (state.Carve && !state.StopRequested) {
+    // A volume whose structures cannot be walked is still searched, all of it.
+    const int carved = carve_drive(state, walked > 0 ? reader : nullptr);
+    if (walked <= 0) return carved;
+  }
   return walked;
 }
 
@@ -122,6 +128,27 @@ void deep_scan(AppState& state, const FileSystemReader& reader) {
     return;
   }
   out_text(state.host, line + ": " + std::to_string(state.Files.size() - before) + " more files found in free space.");
+}
+
+int carve_drive(AppState& state, const FileSystemReader* reader) {
+  const DriveInfo& drive = state.current_drive();
+  const std::string line = state.text(kTextCarve) + " " + drive_root(drive.Letter);
+  out_text(state.host, line + " ...");
+  const size_t before = state.Files.size();
+  int read = 0;
+  if (reader) {
+    read = CarveFreeSpace(state, [&](const FreeRunSink& sink) { return reader->FreeRuns(state, sink); });
+    if (read <= 0)
+      out_text(state.host, line + ": the map of the free space could not be read; the whole drive is searched.",
+               MessageKind::Error);
+  }
+  if (read <= 0) read = CarveWholeSource(state);
+  if (read <= 0) {
+    out_text(state.host, line + ": the drive could not be read.", MessageKind::Error);
+    return 0;
+  }
+  out_text(state.host, line + ": " + std::to_string(state.Files.size() - before) + " files found by their content.");
+  return read;
 }
 
 }  // namespace vestrel

@@ -15,5 +15,8 @@ bool scan(AppState& state);
 int scan_dispatch(AppState& state);
 // Searches the current drive's free space for what no walk reaches, adding to the store, and logs it.
 void deep_scan(AppState& state, const FileSystemReader& reader);
+// Searches the current drive for files by their content: the free space reader's map gives, else (no
+// reader, or its map cannot be read) the whole source. Logs the count; above 0 when the drive was read.
+int carve_drive(AppState& state, const FileSystemReader* reader);
 
 }  // namespace vestrel

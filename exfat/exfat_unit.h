@@ -2,6 +2,7 @@
 // The exFAT reader: deleted-file scan, recovery and wipe of exFAT volumes.
 #include <string>
 
+#include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
@@ -14,6 +15,9 @@ int ScanExfatVolume(VolumeJob& job);
 // Reads the free clusters of the drive at the current drive index for entry sets that no walk reaches and
 // lists their files: 1 when the volume was read (also when stopped), else 0.
 int DeepScanExfatVolume(VolumeJob& job);
+// Gives the runs of free clusters of the drive at the current drive index, leaving out those a listed
+// file's recovery would take: 1 when the allocation bitmap was read, else 0.
+int ExfatFreeRuns(VolumeJob& job, const FreeRunSink& sink);
 // Copies the record's content into out, up to its size or until out is full; writes nothing else. Reads
 // through the volume hold keeps, opening it there when hold is empty.
 RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);

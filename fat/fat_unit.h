@@ -2,6 +2,7 @@
 // The FAT reader: deleted-entry scan, recovery and wipe of FAT12, FAT16 and FAT32 volumes.
 #include <string>
 
+#include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
@@ -17,6 +18,9 @@ RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& rec
 // Reads the free clusters of the drive at the current drive index for directory clusters that no walk
 // reaches and lists their files: 1 when the volume was read (also when stopped), else 0.
 int DeepScanFatVolume(VolumeJob& job);
+// Gives the runs of free clusters of the drive at the current drive index, leaving out those a listed
+// file's recovery would take: 1 when the FAT was read, else 0.
+int FatFreeRuns(VolumeJob& job, const FreeRunSink& sink);
 // Writes the record's content to target_path, a new file, reading as CopyFatFile does.
 int RecoverFatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.

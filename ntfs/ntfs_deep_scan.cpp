@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/ansi_text.h"
+#include "ntfs/ntfs_free_clusters.h"
 #include "ntfs/ntfs_paths.h"
 #include "ntfs/ntfs_runs.h"
 #include "ntfs/ntfs_scan.h"
@@ -21,8 +22,6 @@ namespace {
 
 // Free space is read in pieces of this size, whatever the cluster size.
 constexpr uint64_t kPieceBytes = 4u << 20;
-// Bytes of the cluster bitmap read at a time: 512 Ki clusters.
-constexpr uint64_t kBitmapPieceBytes = 64u << 10;
 // Records below this number describe the file system itself.
 constexpr uint32_t kFirstUserRecord = 24;
 constexpr uint32_t kExtendRecord = 11;
@@ -58,9 +57,6 @@ class NtfsDeepScan {
     Reference parent;
   };
 
-  bool LoadBitmap();
-  bool Free(int64_t c);
-  bool InMft(int64_t c) const;
   void ReadPiece(int64_t first, uint64_t count);
   void Examine(std::vector<uint8_t>& record, int64_t lcn, uint32_t offset);
   bool InTable(const Reference& ref, const std::vector<uint8_t>& found);
@@ -72,10 +68,7 @@ class NtfsDeepScan {
   NtfsVolume volume_;
   std::unique_ptr<TBuffer> piece_reader_;
   std::vector<uint8_t> piece_;
-  std::vector<uint8_t> bitmap_attr_;  // a copy of the cluster bitmap's data attribute
-  std::vector<uint8_t> bitmap_;
-  int64_t bitmap_start_ = -1;         // first cluster of the piece of bitmap held
-  std::vector<std::pair<int64_t, int64_t>> mft_runs_;  // first cluster and count, in order
+  NtfsFreeClusters free_{volume_};
   std::set<Reference> seen_;
   std::map<Reference, FoundFolder> folders_;
   std::vector<FoundFile> files_;
@@ -85,45 +78,6 @@ class NtfsDeepScan {
   FoundFolders* lost_ = nullptr;  // the folders placing adds, once the free space is read
   uint64_t unreadable_ = 0;
 };
-
-bool NtfsDeepScan::LoadBitmap() {
-  std::vector<uint8_t> record;
-  if (!volume_.ReadFileRecord(6, record)) return false;
-  const Attr data = FindAttribute(record, kAttrData);
-  if (!data) return false;
-  bitmap_attr_.assign(data.p, data.end());
-  const Attr mft = FindAttribute(volume_.MftRecord, kAttrData);
-  if (mft && !mft.resident()) {
-    for (int64_t vcn = 0, lcn = 0, n = 0; MapVCN(mft, lcn, n, vcn) && n > 0; vcn += n)
-      if (lcn > 0) mft_runs_.emplace_back(lcn, n);
-    std::sort(mft_runs_.begin(), mft_runs_.end());
-  }
-  return true;
-}
-
-// By the cluster bitmap, read a piece at a time as the walk moves on; clusters it cannot tell count as used.
-bool NtfsDeepScan::Free(int64_t c) {
-  const Attr data{bitmap_attr_.data(), static_cast<uint32_t>(bitmap_attr_.size())};
-  const uint64_t cluster = volume_.geometry().ClusterBytes;
-  // Whole clusters of a non-resident bitmap, so that a piece begins at a cluster of it.
-  const uint64_t piece = data.resident() ? kBitmapPieceBytes : std::max(kBitmapPieceBytes, cluster);
-  const int64_t span = int64_t(8 * piece);
-  if (bitmap_start_ < 0 || c < bitmap_start_ || c >= bitmap_start_ + span) {
-    bitmap_start_ = c - c % span;
-    bitmap_.assign(piece, 0xFF);
-    const uint64_t from = uint64_t(bitmap_start_ / 8);
-    if (!data.resident())
-      volume_.ReadAttributeClusters(data, piece / cluster, bitmap_.data(), int64_t(from / cluster));
-    else if (from < data.value_length())
-      std::memcpy(bitmap_.data(), data.value() + from, std::min<uint64_t>(piece, data.value_length() - from));
-  }
-  return !IsBitSet(bitmap_, uint64_t(c - bitmap_start_));
-}
-
-bool NtfsDeepScan::InMft(int64_t c) const {
-  auto after = std::upper_bound(mft_runs_.begin(), mft_runs_.end(), std::make_pair(c, INT64_MAX));
-  return after != mft_runs_.begin() && c < std::prev(after)->first + std::prev(after)->second;
-}
 
 void NtfsDeepScan::ReadPiece(int64_t first, uint64_t count) {
   const NtfsGeometry& g = volume_.geometry();
@@ -214,7 +168,7 @@ int32_t NtfsDeepScan::FolderOf(const Reference& ref, int depth) {
 }
 
 int NtfsDeepScan::Run() {
-  if (!volume_.Open(job_, drive_) || !volume_.LoadMFT() || !LoadBitmap()) return 0;
+  if (!volume_.Open(job_, drive_) || !volume_.LoadMFT() || !free_.Load()) return 0;
   const NtfsGeometry& g = volume_.geometry();
   const uint64_t per_piece = std::max<uint64_t>(g.ClustersPerRecord, kPieceBytes / g.ClusterBytes);
   piece_.resize(per_piece * g.ClusterBytes);
@@ -230,7 +184,7 @@ int NtfsDeepScan::Run() {
   int64_t run_first = 0;
   uint64_t run_count = 0, carried = 0;
   for (int64_t c = 0; c <= g.ClusterCount && !job_.StopRequested; ++c) {
-    const bool free = c < g.ClusterCount && Free(c) && !InMft(c);
+    const bool free = c < g.ClusterCount && free_.Free(c) && !free_.InMft(c);
     if (free && run_count == 0) run_first = c;
     if (free) ++run_count;
     if (run_count == 0 || (free && run_count < per_piece)) continue;

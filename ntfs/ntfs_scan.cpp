@@ -249,6 +249,9 @@ void SetRecordData(NtfsVolume& volume, std::span<const uint8_t> record, const Da
   f.Status = RecordStatus(volume, extents);
   f.Size = extents.empty() ? 0 : extents.first().resident() ? extents.first().value_length()
                                                              : extents.first().data_size();
+  // Where the data begins, so that a search of the free space leaves a listed file's clusters alone.
+  int64_t lcn = 0, remaining = 0;
+  if (!extents.empty() && !extents.first().resident() && extents.Map(0, lcn, remaining) && lcn > 0) f.FirstCluster = lcn;
   Attr info = FindAttribute(record, kAttrStandardInformation);
   if (info && info.resident() && info.value_length() >= 24) {
     f.Created = FileTimeToDateTime(static_cast<int64_t>(le64(info.value())));

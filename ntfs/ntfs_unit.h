@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
 #include "store/volume_job.h"
@@ -15,6 +16,9 @@ int ScanNtfsVolume(VolumeJob& job);
 // Reads the free clusters outside the master file table of the drive at the current drive index for file
 // records of files no longer in it, and lists them: 1 when the volume was read (also when stopped), else 0.
 int DeepScanNtfsVolume(VolumeJob& job);
+// Gives the runs of free clusters outside the master file table of the drive at the current drive index:
+// 1 when the cluster bitmap was read, else 0.
+int NtfsFreeRuns(VolumeJob& job, const FreeRunSink& sink);
 // Copies the record's content into out, up to its size or until out is full; writes nothing else. Reads
 // through the volume hold keeps, opening it there when hold is empty.
 RecoveryResult CopyNtfsFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);

@@ -13,7 +13,7 @@ LAYERS = [
     ["base"],
     ["volume"],
     ["store"],
-    ["fat", "ntfs", "exfat"],
+    ["fat", "ntfs", "exfat", "carve"],
     ["results"],
     ["actions"],
     ["engine"],

@@ -328,6 +328,11 @@ ntfs_format_content() {
     put deleted "/Work documents/" "deleted note.txt" 150 text
 }
 
+ntfs_formatted_content() {
+    format_content
+    ntfs_format_content
+}
+
 exfat_format_content() {
     # Beside format_content: names outside ASCII, and a folder of more entries than one cluster holds.
     local i
@@ -351,6 +356,76 @@ orphans_content() {
     put deleted /many/ "last of many.bin" 4000 bin
     mkd live /kept/
     put live /kept/ "still here.txt" 500 text
+}
+
+put_file() { # state folder name source: a real file as it is
+    fs_put "$4" "$2" "$3"
+    printf '%s\tfile\t%s\t%s\t%s\t\n' "$1" "$2" "$3" "$4" >>"$MAN"
+}
+
+# Real files of every format carving knows: samples of forensics-samples-files, and images,
+# archives, a book, a database, a program and Matroska files made from them with ImageMagick, zip,
+# 7-Zip, gzip, Python, MinGW, flac and mkvmerge.
+carve_content() {
+    local S=/usr/share/forensics-samples/original-files M=$WORK/$NAME-made
+    mkdir -p "$M/book/META-INF" "$M/book/text"
+    convert "$S/pic1/debian_logo.png" "$M/logo.gif"
+    convert "$S/pic1/debian_logo.png" -background white -flatten "BMP3:$M/logo.bmp"
+    convert "$S/pic2/d-debian.png" -resize 50% "$M/logo.webp"
+    convert "$S/pic2/d-debian.png" -resize 25% "$M/logo.heic"
+    (cd "$S/text1" && zip -q -X "$M/papers.zip" a-text.docx a-text.pdf)
+    printf 'application/epub+zip' >"$M/book/mimetype"
+    printf '<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container"><rootfiles><rootfile full-path="text/book.opf" media-type="application/oebps-package+xml"/></rootfiles></container>' >"$M/book/META-INF/container.xml"
+    printf '<?xml version="1.0"?><package xmlns="http://www.idpf.org/2007/opf" version="2.0"><metadata/><manifest/><spine/></package>' >"$M/book/text/book.opf"
+    (cd "$M/book" && zip -q -X -0 "$M/book.epub" mimetype && zip -q -X -r "$M/book.epub" META-INF text)
+    convert "$S/pic1/debian_logo.png" "$M/logo.tif"
+    convert "$S/pic1/debian_logo.png" -endian MSB -compress none "$M/logo-msb.tif"
+    convert "$S/pic1/debian_logo.png" "$M/logo.psd"
+    convert "$S/pic1/debian_logo.png" -colorspace gray "$M/logo.pgm"
+    python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("create table photos (name text, taken text)")
+db.executemany("insert into photos values (?, ?)", [("photo %d" % i, "2020-09-%02d" % (i % 28 + 1)) for i in range(400)])
+db.commit()' "$M/album.sqlite"
+    (cd "$S/text1" && 7zz a -bd -bso0 "$M/papers.7z" a-text.odt a-text.pdf)
+    gzip -9 -n -c "$S/text2/d-text.odt" >"$M/d-text.odt.gz"
+    flac -s -o "$M/deleted.flac" "$S/audio2/deleted.wav"
+    mkvmerge -q -o "$M/deleted.mkv" "$S/audio2/deleted.ogg"
+    mkvmerge -q --webm -o "$M/deleted.webm" "$S/audio2/deleted.ogg"
+    printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$M/hello.c"
+    x86_64-w64-mingw32-gcc -O2 -o "$M/hello.exe" "$M/hello.c"
+    mkd live /photos/
+    put_file live /photos/ logo.jpg "$S/pic1/debian_logo.jpg"
+    put_file live /photos/ phone.jpg "$S/pic1/IMG-20191006-WA0002.jpg"
+    put_file live /photos/ camera.jpg "$S/pic1/IMG_1054.JPG"
+    put_file live /photos/ logo.png "$S/pic1/debian_logo.png"
+    put_file live /photos/ debian.png "$S/pic1/debian.png"
+    put_file live /photos/ logo.gif "$M/logo.gif"
+    put_file live /photos/ logo.bmp "$M/logo.bmp"
+    put_file live /photos/ logo.webp "$M/logo.webp"
+    put_file live /photos/ logo.heic "$M/logo.heic"
+    put_file live / deleted.wav "$S/audio2/deleted.wav"
+    put_file live / a-text.docx "$S/text1/a-text.docx"
+    put_file live / a-text.odt "$S/text1/a-text.odt"
+    put_file live / a-text.pdf "$S/text1/a-text.pdf"
+    put_file live / d-text.pdf "$S/text2/d-text.pdf"
+    put_file live / papers.zip "$M/papers.zip"
+    put_file live / book.epub "$M/book.epub"
+    put_file live /photos/ logo.tif "$M/logo.tif"
+    put_file live /photos/ logo-msb.tif "$M/logo-msb.tif"
+    put_file live /photos/ logo.psd "$M/logo.psd"
+    put_file live /photos/ debian.ppm "$S/pic1/debian.ppm"
+    put_file live /photos/ logo.pgm "$M/logo.pgm"
+    put_file live / deleted.ogg "$S/audio2/deleted.ogg"
+    put_file live / deleted.mp3 "$S/audio2/deleted.mp3"
+    put_file live / movie-hello.mpg "$S/movie2/movie-hello.mpeg"
+    put_file live / album.sqlite "$M/album.sqlite"
+    put_file live / papers.7z "$M/papers.7z"
+    put_file live / d-text.odt.gz "$M/d-text.odt.gz"
+    put_file live / hello.exe "$M/hello.exe"
+    put_file live / deleted.flac "$M/deleted.flac"
+    put_file live / deleted.mkv "$M/deleted.mkv"
+    put_file live / deleted.webm "$M/deleted.webm"
 }
 
 # --- images ---
@@ -423,7 +498,7 @@ finish_formatted() {
 
 # The same for NTFS: written with ntfs-3g, then mkntfs -Q. The new master file table lies where the
 # old one began and holds 27 records; the old one's user records (64 on) lie past it, in free clusters.
-build_ntfs_formatted() { # name size-MiB cluster-bytes
+build_ntfs_formatted() { # name size-MiB cluster-bytes [content]
     wanted "$1" || return 0
     begin "$1"
     FS=ntfs CL=$3 FAT_BITS=
@@ -431,8 +506,7 @@ build_ntfs_formatted() { # name size-MiB cluster-bytes
     truncate -s "${2}M" "$IMG"
     "${mkfs[@]}" >/dev/null 2>&1
     mount_ntfs
-    format_content
-    ntfs_format_content
+    "${4:-ntfs_formatted_content}"
     unmount_ntfs
     "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
     mount_ntfs
@@ -440,6 +514,24 @@ build_ntfs_formatted() { # name size-MiB cluster-bytes
     unmount_ntfs
     "${mkfs[@]}" >/dev/null 2>&1
     finish_formatted
+}
+
+# The files written, then the boot sector, the FATs and the root folder zeroed, as on a card whose file
+# system is gone: only their content tells where files are. The truth is the listing made before.
+build_fat_destroyed() { # name size-KiB fat-bits sectors-per-cluster content
+    wanted "$1" || return 0
+    begin "$1"
+    FS=fat CL=$(($4 * 512)) FAT_BITS=$3
+    mkfs.fat -C --invariant -i 5645524c -n VESTREL -F "$3" -s "$4" -S 512 "$IMG" "$2" >/dev/null
+    "$5"
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    fsstat "$IMG" >"$OUT/$NAME.fsstat.txt"
+    local data
+    data=$(awk '/Data Area:/ { print $4 }' "$OUT/$NAME.fsstat.txt")
+    dd if=/dev/zero of="$IMG" bs=512 count="$data" conv=notrunc status=none
+    gzip -9 -n -c "$IMG" >"$OUT/$NAME.img.gz"
+    printf '  %s: %s raw, %s gz\n' "$NAME.img.gz" "$(stat -c %s "$IMG")" "$(stat -c %s "$OUT/$NAME.img.gz")"
+    rm -f "$IMG"
 }
 
 build_ntfs() { # name size-MiB cluster-bytes content
@@ -580,4 +672,6 @@ build_exfat exfat-128k 24 131072
 # Small whole (4 KiB alignment instead of 1 MiB), so that the fuzz target can take it as one input.
 build_exfat exfat-small 2 512 4096
 build_exfat_mbr exfat-mbr
+build_fat_destroyed carve-fat16 8192 16 2 carve_content
+build_ntfs_formatted carve-ntfs-formatted 16 4096 carve_content
 echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

@@ -7,7 +7,7 @@
 
 namespace vestrel {
 
-constexpr size_t kMaxName = 255;       // names and paths
+constexpr size_t kMaxName = 255;       // one name; paths are kept whole
 constexpr size_t kMaxFileSystem = 5;   // file-system names
 
 // UTF-16 code units to UTF-8; what has no character (U+FFFF, unpaired surrogates) becomes "?".

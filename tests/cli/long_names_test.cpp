@@ -59,7 +59,7 @@ TEST(CliLongNames, NamesTooLongForTheTargetAreCutKeepingTheirExtensionAndStayApa
         EXPECT_EQ(given.substr(given.size() - 4), ".txt");
         EXPECT_EQ(given.substr(0, 30), name.substr(0, 30));
         if (!fits) {
-          EXPECT_NE(r.Err.find(" Name too long for the target folder: \"" + name + "\" is written as "), std::string::npos)
+          EXPECT_NE(r.Err.find("Name too long for the target folder: \"" + name + "\" is written as "), std::string::npos)
               << r.Err;
         }
       }

@@ -74,9 +74,10 @@ TEST(ExfatScan, NamesFoldersTimesAndGrades) {
   EXPECT_EQ(in_turns->Status, 50);
 }
 
-// exfat-new-york: exfat-fuse in New York (its stamps' offset field says UTC-5) stored 06:00:00 and 137
-// hundredths for a file touched at 07:00:01.37 local time. The list shows the time as stored, as on FAT,
-// with its hundredths; The Sleuth Kit shows the stored stamp too, without them.
+// exfat-new-york: exfat-fuse in New York (its stamps' offset field says UTC-5, summer time left out) stored
+// 06:00:00 and 100 hundredths for a file touched at 07:00:01.37 local time. The list shows the time as
+// stored, as on FAT, with the odd second its hundredths hold; The Sleuth Kit shows the stored stamp too,
+// without them.
 TEST(ExfatScan, TimesAreShownAsStoredWithTheirHundredths) {
   SKIP_WITHOUT_LINUX_TOOLS();
   const std::string image = fixture_copy("exfat-new-york");
@@ -86,7 +87,7 @@ TEST(ExfatScan, TimesAreShownAsStoredWithTheirHundredths) {
   const FileInfo* f = run.find("written in new york.txt");
   ASSERT_NE(f, nullptr);
   const DateTime may_6_2024 = 45418.0;
-  EXPECT_NEAR(f->Modified, may_6_2024 + (6 * 3600 + 1.37) / 86400, 0.001 / 86400);
+  EXPECT_NEAR(f->Modified, may_6_2024 + (6 * 3600 + 1) / 86400.0, 0.001 / 86400);
   std::string inode;
   for (const TruthRow& row : read_truth("exfat-new-york"))
     if (row.Name == f->Name) inode = row.Inode;

@@ -101,7 +101,8 @@ TEST(FatScan, NamesFoldersAndGrades) {
 // character gone): mtools leaves them 0, and no other FAT writer runs here.
 void set_creation_hundredths(const std::string& image, const std::string& name, uint8_t value) {
   std::vector<uint8_t> bytes = read_file(image);
-  const std::string entry = "\xE5" + name.substr(1);
+  std::vector<uint8_t> entry = {0xE5};
+  entry.insert(entry.end(), name.begin() + 1, name.end());
   const auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
   ASSERT_NE(at, bytes.end());
   ASSERT_EQ(std::search(at + 1, bytes.end(), entry.begin(), entry.end()), bytes.end());

@@ -82,7 +82,9 @@ bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
 bool ProbeNtfsVolume(Device& device, const uint8_t* bs, VolumeProbe& out) {
   NtfsGeometry g;
   if (std::memcmp(bs + 3, "NTFS    ", 8) != 0 || !ParseGeometry(bs, g)) return false;
-  if (!MftFound(device, g)) {
+  // A table past the end of a source cut short cannot be looked at; the drive list says the source is short.
+  const bool table_on_device = (g.MftLcn + 1) * int64_t{g.ClusterBytes} <= device.size();
+  if (table_on_device && !MftFound(device, g)) {
     const std::string other = superblock_found(device);
     out.Found = "an NTFS boot sector, but no master file table at cluster " + std::to_string(g.MftLcn) +
                 " where it points" + (other.empty() ? "" : "; an " + other + " file system lies over the volume");

@@ -87,12 +87,23 @@ bool exists_no_follow(const fs::path& p, bool& missing) {
   return exists;
 }
 
-// "name (n).ext" for n from 2 on; a leading dot starts no extension.
-std::string numbered_name(const std::string& safe, int n) {
-  if (n < 2) return safe;
+// Where a name's extension starts; npos when it has none (a leading dot starts no extension).
+size_t extension_at(const std::string& safe) {
   const size_t dot = safe.rfind('.');
-  const bool has_ext = dot != std::string::npos && dot > 0;
-  return (has_ext ? safe.substr(0, dot) : safe) + " (" + std::to_string(n) + ")" + (has_ext ? safe.substr(dot) : "");
+  return dot != std::string::npos && dot > 0 ? dot : std::string::npos;
+}
+
+// "name (n).ext" for n from 2 on; a leading dot starts no extension. A name longer than a target takes is
+// cut before its number and extension (see fit_name); an extension too long to keep is cut with it.
+std::string numbered_name(const std::string& safe, int n) {
+  constexpr size_t kMaxKeptExtension = 32;
+  const size_t dot = extension_at(safe);
+  const std::string number = n < 2 ? std::string() : " (" + std::to_string(n) + ")";
+  const std::string ext = dot == std::string::npos ? std::string() : safe.substr(dot);
+  const std::string stem = safe.substr(0, dot);
+  if (stem.size() + number.size() + ext.size() <= kMaxTargetName) return stem + number + ext;
+  if (ext.size() > kMaxKeptExtension) return fit_name(safe, kMaxTargetName, number);
+  return fit_name(stem, kMaxTargetName, number + ext);
 }
 
 // Whether names tells that nothing in the folder has leaf or its partial name, without a look-up.
@@ -122,8 +133,8 @@ std::string first_free_path(const std::string& folder, const std::string& name, 
     missing = free;
     return (!free && exists_no_follow(path, missing)) || (missing && !claim(path, free));
   };
-  fs::path path = utf8_path(folder) / utf8_path(safe);
-  std::string last = safe;
+  std::string last = numbered(1);
+  fs::path path = utf8_path(folder) / utf8_path(last);
   bool missing = false;
   if (taken(path, last, missing)) {
     const std::string key = utf8_string(path);
@@ -252,5 +263,13 @@ std::string resumed_file_path(const std::string& folder, const std::string& name
 }
 
 bool lies_below(const std::string& folder, const std::string& path) { return below(resolved(folder), resolved(path)); }
+
+bool name_was_cut(const std::string& name, const std::string& path) {
+  const std::string safe = safe_component(name);
+  const std::string leaf = utf8_string(utf8_path(path).filename());
+  // A name given whole, numbered or not, begins with the whole stem; a cut one with a part of it and a mark.
+  const std::string stem = safe.substr(0, extension_at(safe));
+  return leaf.compare(0, stem.size(), stem) != 0;
+}
 
 }  // namespace vestrel

@@ -58,4 +58,7 @@ std::string resumed_file_path(const std::string& folder, const std::string& name
 // Whether path lies strictly below folder once both are resolved (existing links followed).
 bool lies_below(const std::string& folder, const std::string& path);
 
+// Whether the file name of path, given for a record named name, is that name cut to fit the target.
+bool name_was_cut(const std::string& name, const std::string& path);
+
 }  // namespace vestrel

@@ -104,6 +104,8 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, Volum
     state.record_outcome(record, FileOutcome::NotWritten);
     return 0;
   }
+  if (name_was_cut(record.Name, path))
+    out_text(state.host, " Name too long for the target folder: \"" + record.Name + "\" is written as " + path);
   return reader->Recover(state, volume, record, path) > 0 ? 1 : 0;
 }
 

@@ -7,7 +7,9 @@
 
 namespace vestrel {
 
-constexpr size_t kMaxName = 255;       // names and paths
+// One name: 255 UTF-16 units, the most FAT, exFAT and NTFS hold, take at most 765 bytes of UTF-8. Paths
+// are kept whole.
+constexpr size_t kMaxName = 765;
 constexpr size_t kMaxFileSystem = 5;   // file-system names
 
 // UTF-16 code units to UTF-8; what has no character (U+FFFF, unpaired surrogates) becomes "?".

@@ -32,7 +32,7 @@ int run_drives(const DrivesOptions& o) {
     const bool known = !d->FileSystem.empty();
     // Among the system's devices, those without a file system to scan are many and mostly not volumes.
     if (!known && o.Common.Sources.empty() && !o.All) continue;
-    std::string note = known ? std::string() : "no FAT, exFAT or NTFS file system";
+    std::string note = known ? std::string() : no_file_system_text(*d);
     if (d->cut_short()) {
       note = missing_part_text(*d);
       std::cerr << "vestrel-cli: warning: " << note << "\n";

@@ -28,6 +28,10 @@ std::string missing_part_text(const DriveInfo& drive) {
          "recovered";
 }
 
+std::string no_file_system_text(const DriveInfo& drive) {
+  return drive.Found.empty() ? "no FAT, exFAT or NTFS file system" : "no file system to scan: " + drive.Found;
+}
+
 std::vector<DriveCandidate> expand_partitions(const DriveCandidate& source, const DeviceOpener& opener) {
   int error = 0;
   auto device = opener(source.Source, Access::ReadOnly, error);
@@ -78,6 +82,7 @@ void get_drives(AppState& state) {
     d.FreeBytes = probe.FreeBytes;
     d.VolumeBytes = probe.VolumeBytes;
     d.SourceBytes = probe.DeviceBytes;
+    d.Found = probe.Found;
     // A volume nobody recognised is still listed by the size of its device.
     int64_t size_bytes = d.FileSystem.empty() ? probe.DeviceBytes : probe.TotalBytes;
     d.SizeMB = static_cast<double>(size_bytes / 1048576);

@@ -16,6 +16,9 @@ struct AppState;
 // Empty when the source holds the whole volume; otherwise a sentence saying how much of it is there.
 std::string missing_part_text(const DriveInfo& drive);
 
+// Why a drive without a file system the readers know cannot be scanned: what was found there, when known.
+std::string no_file_system_text(const DriveInfo& drive);
+
 // "exFAT", "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
 std::string reduce_fs_name(const std::string& name);
 

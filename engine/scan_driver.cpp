@@ -86,7 +86,7 @@ bool scan(AppState& state) {
     result.Reason = state.Unreadable.DeviceGone       ? "the device no longer answers"
                     : reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
                     : !opens && open_error         ? system_error_text(open_error)
-                                                   : "no FAT, exFAT or NTFS file system";
+                                                   : no_file_system_text(drive);
     out_text(state.host, state.text(kTextDriveError) + ": " + root + " (" + drive.Source.Path + "): " + result.Reason,
              MessageKind::Error);
     result.Outcome = DriveOutcome::DriveError;

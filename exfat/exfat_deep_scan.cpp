@@ -11,7 +11,6 @@
 #include "exfat/exfat_record_set.h"
 #include "exfat/exfat_unit.h"
 #include "exfat/exfat_volume.h"
-#include "base/ansi_text.h"
 #include "store/lost_files.h"
 
 namespace vestrel {
@@ -183,7 +182,7 @@ int ExfatDeepScan::Run() {
   for (const Found& f : files_) {
     const int32_t folder = FolderOf(f.cluster);
     FileInfo r = ExfatFileRecord(job_, vol_, f.set, f.name);
-    r.Path = cut_text(lost.Path(folder));
+    r.Path = lost.Path(folder);
     r.ParentRecord = uint32_t(folder);
     r.EntryCluster = f.cluster;
     r.EntryOffset = int32_t(f.offset);

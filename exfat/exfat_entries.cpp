@@ -27,8 +27,9 @@ bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set, uint32_
   s.Deleted = !in_use;
   s.Entries = std::min(1 + secondaries, present);
   s.Attributes = le16(e + 4);
-  s.Created = DecodeExfatTime(le32(e + 8), e[20], e[22]);
-  s.Modified = DecodeExfatTime(le32(e + 12), e[21], e[23]);
+  // As stored, in the local time of the machine that wrote them, as on FAT; the UTC offset beside them is left.
+  s.Created = DecodeExfatTime(le32(e + 8), e[20]);
+  s.Modified = DecodeExfatTime(le32(e + 12), e[21]);
 
   if (secondaries < 2 || s.Entries < 2 || !read(1, e) || e[0] != (kStreamEntry | in_use)) return false;
   s.StreamFlags = e[1];
@@ -66,16 +67,8 @@ std::string ExfatShownName(std::string name) {
   return IsValidEntryName(name) ? name : std::string();
 }
 
-DateTime DecodeExfatTime(uint32_t stamp, uint8_t ten_ms, uint8_t utc_offset) {
-  DateTime t = DecodeFatDateTime(static_cast<uint16_t>(stamp >> 16), static_cast<uint16_t>(stamp & 0xFFFF));
-  if (t == 0.0) return t;
-  if (ten_ms < 200) t += ten_ms / 100.0 / 86400.0;
-  if (utc_offset & 0x80) {
-    // Seven bits, signed, in quarter hours east of UTC.
-    const int quarters = (utc_offset & 0x40) ? int(utc_offset & 0x7F) - 128 : int(utc_offset & 0x7F);
-    t -= quarters * 15.0 / 1440.0;
-  }
-  return t;
+DateTime DecodeExfatTime(uint32_t stamp, uint8_t ten_ms) {
+  return DecodeFatDateTime(static_cast<uint16_t>(stamp >> 16), static_cast<uint16_t>(stamp & 0xFFFF), ten_ms);
 }
 
 }  // namespace vestrel

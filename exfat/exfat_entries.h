@@ -44,8 +44,8 @@ bool ReadExfatEntrySet(const ExfatEntryReader& read, ExfatEntrySet& set, uint32_
 // The name a record or folder shows: without trailing "?"; empty when no file system could hold it.
 std::string ExfatShownName(std::string name);
 
-// A timestamp with its 10 ms increment and UTC offset fields, as UTC when the offset is given; 0 when
-// the date is missing or impossible.
-DateTime DecodeExfatTime(uint32_t stamp, uint8_t ten_ms, uint8_t utc_offset);
+// A timestamp with its 10 ms increment, in the local time it was stored in; 0 when the date is missing or
+// impossible.
+DateTime DecodeExfatTime(uint32_t stamp, uint8_t ten_ms);
 
 }  // namespace vestrel

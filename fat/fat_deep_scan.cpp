@@ -259,9 +259,9 @@ void FatDeepScan::AddRecord(const Found& f) {
   r.Size = EntrySize(e);
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(EntryFirstCluster(e), r.Size));
   r.Modified = DecodeFatDateTime(EntryModifiedDate(e), EntryModifiedTime(e));
-  r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e));
+  r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e), EntryCreatedHundredths(e));
   r.Name = cut_text(f.name);
-  r.Path = cut_text(folders_.Path(folder));
+  r.Path = folders_.Path(folder);
   r.ParentRecord = static_cast<uint32_t>(folder);
   r.EntryCluster = f.cluster;
   r.EntryOffset = static_cast<int32_t>(f.offset);

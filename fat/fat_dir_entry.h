@@ -18,6 +18,7 @@ inline bool IsLongNameEntry(const uint8_t* e) { return e[11] == kLongNameEntry; 
 inline bool IsDeletedEntry(const uint8_t* e) { return e[0] == kDeletedMark; }
 inline uint32_t EntryFirstCluster(const uint8_t* e) { return uint32_t{le16(e + 20)} << 16 | le16(e + 26); }
 inline uint32_t EntrySize(const uint8_t* e) { return le32(e + 28); }
+inline uint8_t EntryCreatedHundredths(const uint8_t* e) { return e[13]; }
 inline uint16_t EntryCreatedTime(const uint8_t* e) { return le16(e + 14); }
 inline uint16_t EntryCreatedDate(const uint8_t* e) { return le16(e + 16); }
 inline uint16_t EntryModifiedTime(const uint8_t* e) { return le16(e + 22); }

@@ -265,7 +265,7 @@ void FatScan::AddRecord(const DirWalk& w, const uint8_t* e, std::string name, ui
   r.Size = EntrySize(e);
   r.Status = static_cast<int8_t>(vol_.CheckRecoveryQuality(first_cluster, r.Size));
   r.Modified = DecodeFatDateTime(EntryModifiedDate(e), EntryModifiedTime(e));
-  r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e));
+  r.Created = DecodeFatDateTime(EntryCreatedDate(e), EntryCreatedTime(e), EntryCreatedHundredths(e));
   r.Name = cut_text(std::move(name));
   r.Path = folders_.Path(w.folder_id);
   r.ParentRecord = static_cast<uint32_t>(w.folder_id);

@@ -204,7 +204,7 @@ int NtfsDeepScan::Run() {
   lost_ = &lost;
   for (FoundFile& found : files_) {
     const int32_t folder = FolderOf(found.parent);
-    found.info.Path = cut_text(lost.Path(folder));
+    found.info.Path = lost.Path(folder);
     found.info.ParentRecord = uint32_t(folder);
     append_file(job_.Files, std::move(found.info));
   }

@@ -22,6 +22,13 @@ bool FreedWith(std::span<const uint8_t> extension, int64_t base, uint16_t sequen
          (now == sequence || now == static_cast<uint16_t>(sequence + 1));
 }
 
+bool ExtensionOf(std::span<const uint8_t> extension, int64_t base, uint16_t sequence, bool base_in_use) {
+  if (!base_in_use) return FreedWith(extension, base, sequence);
+  return (RecordFlags(extension.data()) & kRecordInUse) &&
+         static_cast<int64_t>(le64(extension.data() + 32) & kRecordNumberMask) == base &&
+         le16(extension.data() + 16) == sequence;
+}
+
 std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, std::span<const uint8_t> record) {
   Attr list_attr = FindAttribute(record, kAttrAttributeList);
   if (!list_attr || DataSize(list_attr) > kMaxListBytes) return {};

@@ -33,6 +33,9 @@ std::vector<AttributeListEntry> ReadAttributeList(NtfsVolume& volume, std::span<
 // owner, is not in use, and its sequence number is the one the list wrote, or one more (file systems
 // count it up on freeing).
 bool FreedWith(std::span<const uint8_t> extension, int64_t base, uint16_t sequence);
+// An extension record that still holds attributes of the file whose base record is base: while the base is
+// in use, in use, naming base as its owner, with the sequence number the list wrote; after, FreedWith.
+bool ExtensionOf(std::span<const uint8_t> extension, int64_t base, uint16_t sequence, bool base_in_use);
 
 // A file's unnamed data attribute as its extents in VCN order, each a copy of the attribute. A scan
 // fills one for every record: the copies share one buffer that keeps its storage from record to record.

@@ -4,6 +4,7 @@
 
 #include "store/drive_info.h"
 #include "base/ansi_text.h"
+#include "ntfs/ntfs_extents.h"
 
 namespace vestrel {
 
@@ -32,6 +33,18 @@ RecordName ChooseName(std::span<const uint8_t> record) {
     }
   }
   return chosen;
+}
+
+RecordName ExtensionName(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record,
+                         std::vector<uint8_t>& extension) {
+  const bool in_use = (RecordFlags(record.data()) & kRecordInUse) != 0;
+  for (const AttributeListEntry& e : ReadAttributeList(volume, record)) {
+    if (e.Type != kAttrFileName || e.Record == number) continue;
+    if (!volume.ReadFileRecord(e.Record, extension) || !ExtensionOf(extension, number, e.Sequence, in_use)) continue;
+    const RecordName chosen = ChooseName(extension);
+    if (chosen.Found) return chosen;
+  }
+  return {};
 }
 
 NtfsPaths::NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders)
@@ -66,7 +79,7 @@ const SharedText& NtfsPaths::BuildPath(uint32_t parent_number) {
   if (!last_path_.empty() && parent_number == last_parent_) return last_path_;
   std::string acc;
   int64_t n = static_cast<int32_t>(parent_number);
-  std::vector<uint8_t> record;
+  std::vector<uint8_t> record, extension;
   // At most 20 levels: a parent chain that loops ends here too.
   const int passes = n <= static_cast<int64_t>(kRootFolderId) ? 0 : kMaxLevels;
   for (int pass = 0; pass < passes; ++pass) {
@@ -79,7 +92,8 @@ const SharedText& NtfsPaths::BuildPath(uint32_t parent_number) {
       continue;
     }
     if (!volume_.ReadFileRecord(n, record)) return kUnreadable;
-    const RecordName chosen = ChooseName(record);
+    RecordName chosen = ChooseName(record);
+    if (!chosen.Found) chosen = ExtensionName(volume_, n, record, extension);
     const uint16_t flags = RecordFlags(record.data());
     uint8_t deleted = 0;
     if ((flags & kRecordIsDirectory) && chosen.Found && chosen.Length > 0) {
@@ -96,8 +110,7 @@ const SharedText& NtfsPaths::BuildPath(uint32_t parent_number) {
     n = parent;
   }
   last_parent_ = parent_number;
-  last_path_ = cut_text(std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) +
-                        ":\\" + acc);
+  last_path_ = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + acc;
   return last_path_;
 }
 

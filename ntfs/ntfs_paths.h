@@ -22,13 +22,18 @@ struct RecordName {
 };
 RecordName ChooseName(std::span<const uint8_t> record);
 
+// The name of a record whose names were moved to extension records that are still its own (extension holds
+// the one the name points into).
+RecordName ExtensionName(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record,
+                         std::vector<uint8_t>& extension);
+
 // The folder list of one drive during a scan, with the climb from a folder to the root.
 class NtfsPaths {
  public:
   NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders);
 
-  // "C:\A\B\" for the folder with that record number (cut to the length of a path field), or "Error" when
-  // a folder record is unreadable; valid until the next call.
+  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable;
+  // valid until the next call.
   const SharedText& BuildPath(uint32_t parent_number);
   bool LookupFolder(int32_t number, std::string& name, int32_t& parent) const;
   void AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "ntfs/ntfs_runs.h"
 #include "ntfs/ntfs_volume.h"
 
 namespace vestrel {
@@ -11,6 +13,31 @@ namespace {
 
 constexpr uint64_t kBitmapPieceClusters = 16;
 
+// Whether the master file table's first record is where the boot sector puts it: a file record whose data
+// begins at that cluster. Another file system written over the volume may leave the boot sector, not this.
+bool MftFound(Device& device, const NtfsGeometry& g) {
+  QuietHost host;
+  NtfsVolume volume(host, 2);
+  const uint32_t sectors = std::max<uint32_t>(64, g.ClusterBytes / kSectorBytes);
+  if (!volume.Open(std::make_unique<TBuffer>("c", VolumeSource{}, sectors, host, lend_device(device))) ||
+      !volume.LoadMFT())
+    return false;
+  const Attr data = FindAttribute(volume.MftRecord, kAttrData);
+  int64_t lcn = 0, remaining = 0;
+  return data && !data.resident() && MapVCN(data, lcn, remaining, 0) && lcn == g.MftLcn;
+}
+
+// The file system whose superblock lies on device, of those that leave a volume's first sector alone.
+std::string superblock_found(Device& device) {
+  const auto magic_at = [&device](int64_t offset, uint32_t size) {
+    uint8_t b[4] = {};
+    return device.read(b, size, offset) == size ? (size == 2 ? le16(b) : le32(b)) : 0u;
+  };
+  if (magic_at(1024 + 56, 2) == 0xEF53) return "ext2/3/4";
+  if (magic_at(8192 + 1372, 4) == 0x011954 || magic_at(65536 + 1372, 4) == 0x19540119) return "UFS";
+  return {};
+}
+
 }  // namespace
 
 bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
@@ -18,7 +45,9 @@ bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
   const DeviceOpener lend = lend_device(device);
   uint8_t boot[512] = {};
   if (device.read(boot, sizeof boot, 0) != sizeof boot) return false;
-  const uint32_t sectors = std::max<uint32_t>(64, boot[13]);
+  NtfsGeometry g;
+  if (!ParseGeometry(boot, g)) return false;
+  const uint32_t sectors = std::max<uint32_t>(64, g.ClusterBytes / kSectorBytes);
   NtfsVolume volume(host, 2);
   if (!volume.Open(std::make_unique<TBuffer>("c", VolumeSource{}, sectors, host, lend)) || !volume.LoadMFT())
     return false;
@@ -53,6 +82,14 @@ bool NtfsFreeClusters(Device& device, int64_t& free_clusters) {
 bool ProbeNtfsVolume(Device& device, const uint8_t* bs, VolumeProbe& out) {
   NtfsGeometry g;
   if (std::memcmp(bs + 3, "NTFS    ", 8) != 0 || !ParseGeometry(bs, g)) return false;
+  // A table past the end of a source cut short cannot be looked at; the drive list says the source is short.
+  const bool table_on_device = (g.MftLcn + 1) * int64_t{g.ClusterBytes} <= device.size();
+  if (table_on_device && !MftFound(device, g)) {
+    const std::string other = superblock_found(device);
+    out.Found = "an NTFS boot sector, but no master file table at cluster " + std::to_string(g.MftLcn) +
+                " where it points" + (other.empty() ? "" : "; an " + other + " file system lies over the volume");
+    return false;
+  }
   out.FileSystemName = "NTFS";
   out.VolumeBytes = g.TotalSectors * g.Bps;
   out.TotalBytes = g.ClusterCount * g.ClusterBytes;

@@ -25,18 +25,6 @@ constexpr uint64_t kMaxReserved = 1u << 21;  // records the store makes room for
 // Below this many chunks a table is walked sooner than a second lane is ready.
 constexpr size_t kTwoLanesFromChunks = 4;
 
-// The name of a file whose names were moved to extension records that are still its own.
-RecordName ExtensionName(NtfsVolume& volume, int64_t number, std::span<const uint8_t> record,
-                         std::vector<uint8_t>& extension) {
-  for (const AttributeListEntry& e : ReadAttributeList(volume, record)) {
-    if (e.Type != kAttrFileName || e.Record == number) continue;
-    if (!volume.ReadFileRecord(e.Record, extension) || !FreedWith(extension, number, e.Sequence)) continue;
-    const RecordName chosen = ChooseName(extension);
-    if (chosen.Found) return chosen;
-  }
-  return {};
-}
-
 // Records of the table in chunks, taken in turn by the lanes that walk it and merged in table order.
 struct Chunk {
   std::vector<FileInfo> Files;  // without their paths, which the merge gives them

@@ -27,8 +27,10 @@ bool NtfsVolume::Open(VolumeJob& job, const DriveInfo& drive, Access access) {
   auto reader = job.open_buffer(drive, job.BufferSectors, access);
   if (reader->InitError != 0) return false;
   reader->ReadBytes(512, NtfsBootSector, 0);
-  // A window always holds at least one cluster.
-  if (job.BufferSectors < NtfsBootSector[13]) reader = job.open_buffer(drive, NtfsBootSector[13], access);
+  // A window always holds at least one cluster, counted in the reader's sectors.
+  NtfsGeometry g;
+  const uint32_t cluster_sectors = ParseGeometry(NtfsBootSector, g) ? g.ClusterBytes / kSectorBytes : 0;
+  if (job.BufferSectors < cluster_sectors) reader = job.open_buffer(drive, cluster_sectors, access);
   job_ = &job;
   drive_ = &drive;
   return Open(std::move(reader));

@@ -22,14 +22,15 @@ unsigned days_in_month(unsigned year, unsigned month) {
 
 }  // namespace
 
-DateTime DecodeFatDateTime(uint16_t date, uint16_t time) {
+DateTime DecodeFatDateTime(uint16_t date, uint16_t time, uint8_t hundredths) {
   if (date == 0) return 0.0;
   const unsigned day = date & 0x1F, month = (date >> 5) & 0x0F, year = 1980 + (date >> 9);
   if (day == 0 || month == 0 || month > 12 || year > 2050 || day > days_in_month(year, month)) return 0.0;
   const DateTime days = double(days_from_civil(year, month, day) - days_from_civil(1899, 12, 30));
   const unsigned seconds = 2 * (time & 0x1F), minutes = (time >> 5) & 0x3F, hours = time >> 11;
   if (seconds > 59 || minutes > 59 || hours > 23) return days;
-  return days + (hours * 3600.0 + minutes * 60.0 + seconds) / 86400.0;
+  const double fraction = hundredths < 200 ? hundredths / 100.0 : 0.0;
+  return days + (hours * 3600.0 + minutes * 60.0 + seconds + fraction) / 86400.0;
 }
 
 bool IsValidEntryName(std::string_view name) {

@@ -24,6 +24,7 @@ struct DriveInfo {
   VolumeSource Source;
   std::string Hint;        // where the drive comes from, shown as the drive node's hint
   std::string Partition;   // "MBR partition 1" when a partition table of the source gave it
+  std::string Found;       // what the probe found where it could read no file system, when it could tell
 
   bool cut_short() const { return SourceBytes < VolumeBytes; }
 };

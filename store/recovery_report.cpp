@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 #include <filesystem>
 #include <system_error>
 
+#include "base/ansi_text.h"
 #include "base/utf8_path.h"
 
 namespace vestrel {
@@ -33,7 +36,23 @@ std::string cannot_create(const std::string& path, const std::string& error) {
 
 }  // namespace
 
-std::string partial_path(const std::string& target_path) { return target_path + ".part"; }
+std::string fit_name(const std::string& name, size_t max_bytes, const std::string& tail) {
+  if (name.size() + tail.size() <= max_bytes) return name + tail;
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  char mark[10];
+  std::snprintf(mark, sizeof mark, "~%08x", hash);
+  const size_t room = max_bytes > tail.size() + 9 ? max_bytes - tail.size() - 9 : 0;
+  return cut_text(name, room) + mark + tail;
+}
+
+std::string partial_path(const std::string& target_path) {
+  constexpr std::string_view kPartial = ".part";
+  const std::filesystem::path path = utf8_path(target_path);
+  const std::string leaf = utf8_string(path.filename());
+  if (leaf.size() + kPartial.size() <= kMaxTargetName) return target_path + std::string(kPartial);
+  return utf8_string(path.parent_path() / utf8_path(fit_name(leaf, kMaxTargetName, std::string(kPartial))));
+}
 
 bool create_partial_file(const std::string& target_path, OutputFile& out, std::string& error, bool partial_free) {
   const std::string partial = partial_path(target_path);

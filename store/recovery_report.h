@@ -18,7 +18,16 @@ struct RecoveryResult {
   bool Named = false;
 };
 
-// The name a file carries while it is written: "PATH.part", renamed to PATH once complete.
+// The most bytes a name may have on a target: Linux file systems take 255; Windows counts UTF-16 units, of
+// which a name has no more than it has bytes.
+constexpr size_t kMaxTargetName = 255;
+
+// name + tail when that fits max_bytes; else name cut on a character boundary, a mark made from the whole
+// name ("~" and eight hex digits, so that names cut alike stay apart), then tail.
+std::string fit_name(const std::string& name, size_t max_bytes, const std::string& tail);
+
+// The name a file carries while it is written: "PATH.part", renamed to PATH once complete. A name too long
+// for ".part" is cut to make room (see fit_name).
 std::string partial_path(const std::string& target_path);
 
 // Creates the output file for target_path while its partial name is free: without a name where the

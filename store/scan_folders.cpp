@@ -52,8 +52,7 @@ const SharedText& ScanFolders::Path(int32_t folder_id) {
     id = folder->ParentId;
   }
   last_folder_ = folder_id;
-  last_path_ = SharedText(
-      cut_text(std::string(1, char(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + path));
+  last_path_ = SharedText(std::string(1, char(std::toupper(static_cast<unsigned char>(drive_.Letter)))) + ":\\" + path);
   return last_path_;
 }
 

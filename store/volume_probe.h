@@ -14,6 +14,7 @@ struct VolumeProbe {
   int64_t VolumeBytes = 0;     // the size the boot sector gives the volume
   int64_t DeviceBytes = 0;     // what the source holds
   int OpenError = 0;           // errno when the source could not be opened
+  std::string Found;           // what a probe found where it could read no file system, when it can tell
 };
 
 }  // namespace vestrel

@@ -300,6 +300,58 @@ attrlist_content() {
     printf 'live\tfile\t/\tG fragmented.txt\t%s\t\n' "$g" >>"$MAN"
 }
 
+sector_4k_content() {
+    # Deleted files whose data lies past the first eighth of the volume, where a reader counting 512-byte
+    # sectors in 4096-byte ones stops. Small, so that the image packs into a few KB.
+    mkd live /docs/
+    put deleted /docs/ notes.txt 9000 text
+    put deleted / "tiny resident.txt" 300 text
+    put deleted / "Ünïcødé-名前.txt" 900 text
+    put deleted / one-byte.bin 1 bin
+    mkd deleted /dir1/
+    mkd deleted /dir1/dir2/
+    put deleted /dir1/dir2/ level2.bin 7000 bin
+    put live / "live one.txt" 5000 text
+    put deleted / sparse.bin $((3 * 1024 * 1024)) sparse
+    mkd live /late/
+    put scratch /late/ spacer.bin $((12 * 1024 * 1024)) fill
+    put deleted /late/ "past the first eighth.txt" 40000 text
+    put live /late/ "live past it.txt" 9000 text
+    fs_rm /late/spacer.bin
+}
+
+name_extension_content() {
+    # A live folder whose file name ntfs-3g moves to an extension record once its named streams fill the
+    # base record; its deleted files keep it as their folder.
+    local i
+    mkd live /sp/
+    for i in $(seq 1 60); do setfattr -n "user.stream$i" -v "$(printf '%0200d' "$i")" "$MNT/sp"; done
+    put deleted /sp/ "in a folder named elsewhere.txt" 6000 text
+    put deleted /sp/ "small one.txt" 200 text
+    put live /sp/ "still here.txt" 300 text
+}
+
+long_names_content() {
+    # Japanese names whose UTF-8 passes, or whose partial name passes, the 255 bytes a Linux target takes
+    # (two of them alike up to their last character; mtools writes no longer ones), and folders whose path
+    # passes 255 bytes, two of them alike up to past that, the cut falling inside a Japanese character.
+    local ja83 ja84 f1 f2 f3
+    ja83=$(printf '日%.0s' $(seq 1 83))
+    ja84=$(printf '本%.0s' $(seq 1 84))
+    f1="folder with a long name $(printf 'x%.0s' $(seq 1 100))"
+    f2="second level $(printf 'y%.0s' $(seq 1 111))"
+    f3="$(printf '語%.0s' $(seq 1 30)) third"
+    put deleted / "$ja83.txt" 2000 text
+    put deleted / "${ja84}A.txt" 2100 text
+    put deleted / "${ja84}B.txt" 2200 text
+    mkd live "/$f1/"
+    mkd live "/$f1/$f2/"
+    mkd live "/$f1/$f2/$f3 one/"
+    mkd live "/$f1/$f2/$f3 two/"
+    put deleted "/$f1/$f2/$f3 one/" "deep one.txt" 1500 text
+    put deleted "/$f1/$f2/$f3 two/" "deep two.txt" 1600 text
+}
+
 format_content() {
     # The root's entries go with the format; what lies in folders stays in free clusters.
     put live / "in the root.txt" 1000 text
@@ -460,11 +512,11 @@ finish() {
     rm -f "$IMG"
 }
 
-build_fat() { # name size-KiB fat-bits sectors-per-cluster content
+build_fat() { # name size-KiB fat-bits sectors-per-cluster content [sector-bytes]
     wanted "$1" || return 0
     begin "$1"
-    FS=fat CL=$(($4 * 512)) FAT_BITS=$3
-    mkfs.fat -C --invariant -i 5645524c -n VESTREL -F "$3" -s "$4" -S 512 "$IMG" "$2" >/dev/null
+    FS=fat CL=$(($4 * ${6:-512})) FAT_BITS=$3
+    mkfs.fat -C --invariant -i 5645524c -n VESTREL -F "$3" -s "$4" -S "${6:-512}" "$IMG" "$2" >/dev/null
     "$5"
     "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
     [ "$5" != fat_test_content ] || expect_fragmented
@@ -534,12 +586,12 @@ build_fat_destroyed() { # name size-KiB fat-bits sectors-per-cluster content
     rm -f "$IMG"
 }
 
-build_ntfs() { # name size-MiB cluster-bytes content
+build_ntfs() { # name size-MiB cluster-bytes content [sector-bytes]
     wanted "$1" || return 0
     begin "$1"
     FS=ntfs CL=$3 FAT_BITS=
     truncate -s "${2}M" "$IMG"
-    mkntfs -F -Q -s 512 -c "$CL" -L VESTREL "$IMG" >/dev/null 2>&1
+    mkntfs -F -Q -s "${5:-512}" -c "$CL" -L VESTREL "$IMG" >/dev/null 2>&1
     mount_ntfs
     "$4"
     unmount_ntfs
@@ -570,6 +622,41 @@ build_ntfs() { # name size-MiB cluster-bytes content
     finish
 }
 
+# exFAT written by exfat-fuse on a machine in New York (UTC-5 in its stamps' offset field), with a time of
+# odd seconds and hundredths.
+build_exfat_times() { # name
+    wanted "$1" || return 0
+    begin "$1"
+    FS=exfat CL=4096 FAT_BITS=
+    truncate -s 2M "$IMG"
+    mkfs.exfat -b 4096 -L VESTREL "$IMG" >/dev/null
+    local TZ=America/New_York
+    export TZ
+    mount_exfat
+    put deleted / "written in new york.txt" 3000 text
+    put live / "kept in new york.txt" 1000 text
+    touch -d "2024-05-06 07:00:01.37" "$MNT/written in new york.txt" "$MNT/kept in new york.txt"
+    unmount_exfat
+    "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
+    mount_exfat
+    delete_marked
+    unmount_exfat
+    finish
+}
+
+# An NTFS volume with ext2 written over all of it but its first sector, as mke2fs versions that leave
+# sector 0 alone do (today's mke2fs clears it): the NTFS boot sector survives, its master file table does not.
+build_ntfs_overwritten() { # name size-MiB
+    wanted "$1" || return 0
+    begin "$1"
+    truncate -s "${2}M" "$IMG" "$WORK/ext2.img"
+    mkntfs -F -Q -s 512 -c 4096 -L VESTREL "$IMG" >/dev/null 2>&1
+    mke2fs -q -F -t ext2 -L VESTREL "$WORK/ext2.img"
+    dd if="$WORK/ext2.img" of="$IMG" bs=512 skip=1 seek=1 conv=notrunc status=none
+    rm -f "$WORK/ext2.img"
+    finish_formatted
+}
+
 # The same for exFAT: written with exfat-fuse, then mkfs.exfat (a quick format) with the same geometry.
 build_exfat_formatted() { # name size-MiB cluster-bytes
     wanted "$1" || return 0
@@ -590,18 +677,23 @@ build_exfat_formatted() { # name size-MiB cluster-bytes
     finish_formatted
 }
 
-build_exfat() { # name size-MiB cluster-bytes [boundary-bytes]
+build_exfat() { # name size-MiB cluster-bytes [boundary-bytes [sector-bytes]]
     wanted "$1" || return 0
     begin "$1"
     FS=exfat CL=$3 FAT_BITS=
     truncate -s "${2}M" "$IMG"
-    mkfs.exfat -c "$CL" ${4:+-b "$4"} -L VESTREL "$IMG" >/dev/null
-    mount_exfat
+    # mkfs.exfat takes its sector size from the device it formats.
+    local sector=(--sector-size "${5:-512}")
+    LOOP=$(losetup -f --show "${sector[@]}" "$IMG")
+    mkfs.exfat -c "$CL" ${4:+-b "$4"} -L VESTREL "$LOOP" >/dev/null
+    losetup -d "$LOOP"
+    LOOP=
+    mount_exfat "${sector[@]}"
     exfat_test_content
     unmount_exfat
     "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
     expect_fragmented
-    mount_exfat
+    mount_exfat "${sector[@]}"
     delete_marked
     unmount_exfat
     finish
@@ -659,11 +751,17 @@ build_ntfs ntfs-512 8 512 ntfs_test_content
 build_ntfs ntfs-64k 16 65536 ntfs_test_content
 build_fat fat12-edges 360 12 1 fat_edges_content
 build_ntfs ntfs-attrlist 16 512 attrlist_content
+build_ntfs ntfs-4k-sector 32 4096 sector_4k_content 4096
+build_fat fat12-4k-sector 4096 12 1 fat_test_content 4096
+build_fat fat12-long-names 1440 12 1 long_names_content
+build_ntfs ntfs-name-ext 8 4096 name_extension_content
 build_fat fat16-orphans 8192 16 2 orphans_content
 build_fat_formatted fat32-formatted 34816 32 1
 build_fat_formatted fat16-formatted 8192 16 2
 build_ntfs_formatted ntfs-formatted 16 4096
 build_exfat_formatted exfat-formatted 8 4096
+build_ntfs_overwritten ntfs-under-ext2 8
+build_exfat_times exfat-new-york
 build_fat demo-fat32 34816 32 1 demo_content
 build_fat preview-fat16 8192 16 2 preview_content
 build_ntfs demo-ntfs 8 4096 demo_content
@@ -671,6 +769,7 @@ build_exfat exfat 8 4096
 build_exfat exfat-128k 24 131072
 # Small whole (4 KiB alignment instead of 1 MiB), so that the fuzz target can take it as one input.
 build_exfat exfat-small 2 512 4096
+build_exfat exfat-4k-sector 8 4096 "" 4096
 build_exfat_mbr exfat-mbr
 build_fat_destroyed carve-fat16 8192 16 2 carve_content
 build_ntfs_formatted carve-ntfs-formatted 16 4096 carve_content

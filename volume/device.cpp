@@ -2,6 +2,8 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +34,8 @@ bool copy_refused(int error) {
 
 class FileDevice : public Device {
  public:
-  FileDevice(int fd, int64_t base, int64_t length) : fd_(fd), base_(base), length_(length) {}
+  FileDevice(int fd, int64_t base, int64_t length, int64_t sector)
+      : fd_(fd), base_(base), length_(length), sector_(sector) {}
   ~FileDevice() override { ::close(fd_); }
   FileDevice(const FileDevice&) = delete;
   FileDevice& operator=(const FileDevice&) = delete;
@@ -97,6 +100,7 @@ class FileDevice : public Device {
 
   int64_t size() const override { return length_; }
   int last_error() const override { return error_; }
+  int64_t logical_sector_size() const override { return sector_; }
 
  private:
   enum class KernelCopy { Range, Send, None };
@@ -106,6 +110,7 @@ class FileDevice : public Device {
   KernelCopy copy_ = KernelCopy::Range;
   int64_t base_;
   int64_t length_;
+  int64_t sector_;
 };
 
 }  // namespace
@@ -128,7 +133,9 @@ std::unique_ptr<Device> open_plain_device(const VolumeSource& source, Access acc
   int64_t base = source.Offset < 0 ? 0 : source.Offset;
   int64_t length = base > whole ? 0 : whole - base;
   if (source.Length >= 0 && source.Length < length) length = source.Length;
-  return std::make_unique<FileDevice>(fd, base, length);
+  int sector = 0;
+  if (S_ISBLK(st.st_mode) && ::ioctl(fd, BLKSSZGET, &sector) != 0) sector = 0;
+  return std::make_unique<FileDevice>(fd, base, length, sector);
 }
 #endif
 
@@ -153,6 +160,7 @@ class BorrowedDevice : public Device {
   int64_t write(const void*, size_t, int64_t) override { return 0; }
   int64_t size() const override { return device_.size(); }
   int last_error() const override { return device_.last_error(); }
+  int64_t logical_sector_size() const override { return device_.logical_sector_size(); }
 
  private:
   Device& device_;

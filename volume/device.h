@@ -32,6 +32,9 @@ class Device {
   // system copies none (it cannot for this pair of files, or the first part fails). Devices without such a
   // copy give -1, and callers read and write the bytes instead.
   virtual int64_t copy_to(int /*out_fd*/, size_t /*count*/, int64_t /*offset*/) { return -1; }
+  // The size of the disk's logical sectors, the unit of its partition tables; 0 when the source does not
+  // tell (an image file).
+  virtual int64_t logical_sector_size() const { return 0; }
 };
 
 // Whether a read error means the device is gone (unplugged, detached) rather than a bad sector.

@@ -47,6 +47,7 @@ class FileDevice : public Device {
   }
 
   int64_t size() const override { return length_; }
+  int64_t logical_sector_size() const override { return block_ > 1 ? static_cast<int64_t>(block_) : 0; }
 
  private:
   // One positioned transfer in pieces the API can count (DWORD), at a 64-bit offset.

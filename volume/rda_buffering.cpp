@@ -49,7 +49,14 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
     return;
   }
   TotalClusters = exfat ? exfat_clusters : static_cast<int64_t>(le64(&Buffer[40])) / spc;
+  // FAT and NTFS count clusters in sectors of their own size; the reader's sector is 512 bytes.
+  const uint32_t own_sector = le16(&Buffer[11]);
+  if (!exfat && own_sector > kSectorBytes && own_sector <= 4096 && (own_sector & (own_sector - 1)) == 0)
+    spc *= own_sector / kSectorBytes;
   SectorsPerCluster = spc;
+  // On FAT the size comes from fields that hold other things; a product past 64 bits keeps its sign.
+  if (__builtin_mul_overflow(TotalClusters, SectorsPerCluster, &volume_sectors_))
+    volume_sectors_ = TotalClusters < 0 ? -1 : INT64_MAX;
 }
 
 void TBuffer::Restart() {
@@ -130,9 +137,8 @@ int64_t TBuffer::ReadBytes(uint32_t count, void* dest, int64_t offset) {
 bool TBuffer::InsideVolume(int64_t offset, uint64_t bytes) const {
   // Compared in sectors: on FAT the field the size is taken from holds other things, and times 512 it can
   // overflow.
-  const int64_t volume_sectors = TotalClusters * SectorsPerCluster;
   return offset >= 0 && (static_cast<uint64_t>(offset) + bytes + kSectorBytes - 1) / kSectorBytes <=
-                            static_cast<uint64_t>(std::max<int64_t>(volume_sectors, 0));
+                            static_cast<uint64_t>(std::max<int64_t>(volume_sectors_, 0));
 }
 
 uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_t offset) {
@@ -156,7 +162,7 @@ bool TBuffer::CopyUnits(uint64_t count, uint32_t unit, int64_t offset, uint64_t 
 }
 
 int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
-  const int64_t volume_sectors = TotalClusters * SectorsPerCluster;
+  const int64_t volume_sectors = volume_sectors_;
   int64_t pos;
   if (BufferBytes != 0 && (offset + count) / kSectorBytes + 1 <= EndSector && offset / kSectorBytes >= StartSector) {
     pos = offset % kSectorBytes + (offset / kSectorBytes - StartSector) * kSectorBytes;

@@ -54,7 +54,7 @@ class TBuffer {
   int64_t EndSector = 0;
   int64_t SectorCount = 0;
   int64_t TotalClusters = 0;
-  int64_t SectorsPerCluster = 0;
+  int64_t SectorsPerCluster = 0;  // in the reader's 512-byte sectors, whatever the volume's own size
   std::vector<uint8_t> Buffer;
 
  private:
@@ -67,6 +67,7 @@ class TBuffer {
   Host& host_;
   std::unique_ptr<Device> device_;
   int open_error_ = 0;
+  int64_t volume_sectors_ = 0;  // TotalClusters x SectorsPerCluster
   Access access_;
   UnreadableRanges own_unreadable_;
   UnreadableRanges& unreadable_;           // the sectors read as zeros that callers were given

@@ -98,7 +98,10 @@ TEST(LoopDevices, FatAndNtfsOnADeviceAreListedScannedRecoveredAndDumpedWithoutAW
 
 TEST(LoopDevices, AWholeDiskIsListedByItsPartitionsOnce) {
   SKIP_WITHOUT_LINUX_TOOLS();
-  for (const char* image : {"disk-mbr", "disk-gpt"}) {
+  // The 4k disks' tables count 4096-byte sectors, which their devices tell.
+  const std::pair<const char*, std::string> disks[] = {
+      {"disk-mbr", ""}, {"disk-gpt", ""}, {"disk-gpt-4k", "--sector-size 4096 "}, {"disk-mbr-4k", "--sector-size 4096 "}};
+  for (const auto& [image, sector_size] : disks) {
     const std::string file = fixture_copy(image);
     Session from_file({file});  // the drives our partition-table reading gives for the image file
     std::multiset<std::pair<std::string, int64_t>> expected;
@@ -106,7 +109,7 @@ TEST(LoopDevices, AWholeDiskIsListedByItsPartitionsOnce) {
     ASSERT_GE(expected.size(), 2u);
     for (const char* options : {"", "-P"}) {
       SCOPED_TRACE(std::string(image) + " " + options);
-      LoopDevice loop(file, options);
+      LoopDevice loop(file, sector_size + options);
       ATTACH_OR_SKIP(loop);
       const std::string name = loop.Path.substr(5);
       if (!std::string(options).empty() && !fs::exists("/sys/block/" + name + "/" + name + "p1")) {

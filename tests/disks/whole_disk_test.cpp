@@ -45,7 +45,7 @@ std::vector<DeletedOnPartition> disk_truth(const std::string& image) {
 
 // Scans every partition of a whole-disk image and undeletes everything found.
 TEST(WholeDisk, DeletedFilesOfEveryPartitionAreFoundAndRecovered) {
-  for (const char* image : {"disk-mbr", "disk-gpt"}) {
+  for (const char* image : {"disk-mbr", "disk-gpt", "disk-gpt-4k", "disk-mbr-4k"}) {
     SCOPED_TRACE(image);
     test::RecordingHost host;
     AppState st(host);

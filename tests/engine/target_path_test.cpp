@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "store/recovery_report.h"
 #include "tests/support/test_support.h"
 
 namespace vestrel::test {
@@ -133,12 +134,24 @@ TEST(TargetPath, TheChosenNameIsCreatedAsItsPartialFile) {
   EXPECT_EQ(read_file(dir + "/a (2).txt.part"), (std::vector<uint8_t>{2}));
   EXPECT_EQ(read_file(dir + "/b.txt.part"), (std::vector<uint8_t>{3}));
 
-  // A partial name the system refuses (too long) is not passed over: the caller creates it and reports why.
+  // A name whose partial name would pass the 255 bytes a target takes gets a partial name cut to fit.
   OutputFile out;
-  bool created = true;
+  bool created = false;
   const std::string longest(254, 'n');
+  const std::string partial = partial_path(native_path(dir, longest));
   EXPECT_EQ(create_free_file(dir, longest, out, created), native_path(dir, longest));
-  EXPECT_FALSE(created);
+  EXPECT_TRUE(created);
+  const std::string leaf = fs::path(partial).filename().string();
+  ASSERT_EQ(leaf.size(), 255u);
+  EXPECT_EQ(leaf.substr(0, 241), std::string(241, 'n'));
+  EXPECT_EQ(leaf[241], '~');
+  EXPECT_EQ(leaf.substr(250), ".part");
+  std::string error;
+  if (out.unnamed()) {
+    ASSERT_TRUE(out.link_as(partial, error)) << error;
+  }
+  ASSERT_TRUE(out.close(error)) << error;
+  EXPECT_TRUE(fs::exists(partial));
 
   SKIP_WITHOUT_SYMLINKS();
   fs::create_symlink(dir + "/nowhere", dir + "/link.txt.part");

@@ -40,7 +40,8 @@ TEST(ExfatProbe, DrivesAreExfatWithTheSizesExfatprogsCounts) {
     ASSERT_GT(cluster, 0);
     EXPECT_EQ(drive.TotalBytes, dump_exfat_figure(volume, "Total Clusters") * cluster);
     EXPECT_EQ(drive.FreeBytes, dump_exfat_figure(volume, "Free Clusters") * cluster);
-    EXPECT_EQ(drive.VolumeBytes, dump_exfat_figure(volume, "Volume Length\\(sectors\\)") * 512);
+    EXPECT_EQ(drive.VolumeBytes, dump_exfat_figure(volume, "Volume Length\\(sectors\\)")
+                                     << dump_exfat_figure(volume, "Sector Size Bits"));
     EXPECT_FALSE(drive.cut_short());
   }
 }

@@ -74,6 +74,27 @@ TEST(ExfatScan, NamesFoldersTimesAndGrades) {
   EXPECT_EQ(in_turns->Status, 50);
 }
 
+// exfat-new-york: exfat-fuse in New York (its stamps' offset field says UTC-5, summer time left out) stored
+// 06:00:00 and 100 hundredths for a file touched at 07:00:01.37 local time. The list shows the time as
+// stored, as on FAT, with the odd second its hundredths hold; The Sleuth Kit shows the stored stamp too,
+// without them.
+TEST(ExfatScan, TimesAreShownAsStoredWithTheirHundredths) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  const std::string image = fixture_copy("exfat-new-york");
+  ExfatRun run;
+  run.mount(image);
+  ASSERT_EQ(ScanExfatVolume(run.st), 1);
+  const FileInfo* f = run.find("written in new york.txt");
+  ASSERT_NE(f, nullptr);
+  const DateTime may_6_2024 = 45418.0;
+  EXPECT_NEAR(f->Modified, may_6_2024 + (6 * 3600 + 1) / 86400.0, 0.001 / 86400);
+  std::string inode;
+  for (const TruthRow& row : read_truth("exfat-new-york"))
+    if (row.Name == f->Name) inode = row.Inode;
+  const std::string istat = run_command("istat -z UTC '" + image + "' " + inode);
+  EXPECT_NE(istat.find("Written:\t2024-05-06 06:00:00"), std::string::npos) << istat;
+}
+
 TEST(ExfatScan, StopKeepsWhatWasFound) {
   ExfatRun full;
   full.mount(fixture_copy("exfat"));

@@ -8,8 +8,9 @@
 
 namespace vestrel::test {
 
-const FixtureDrive kFixtureDrives[5] = {
-    {"exfat", 0, "exfat"}, {"exfat-128k", 0, "exfat-128k"}, {"exfat-small", 0, "exfat-small"}, {"exfat-mbr", 0, "exfat-mbr-1"}, {"exfat-mbr", 1, "exfat-mbr-2"}};
+const FixtureDrive kFixtureDrives[6] = {
+    {"exfat", 0, "exfat"}, {"exfat-128k", 0, "exfat-128k"}, {"exfat-small", 0, "exfat-small"},
+    {"exfat-4k-sector", 0, "exfat-4k-sector"}, {"exfat-mbr", 0, "exfat-mbr-1"}, {"exfat-mbr", 1, "exfat-mbr-2"}};
 
 std::string fls_style(const FileInfo& f) {
   std::string p = f.Path.substr(3) + f.Name;

@@ -16,7 +16,7 @@ struct FixtureDrive {
   int drive;            // index in the drive table: partitions of a disk image are drives in order
   const char* listing;  // <listing>.fls.txt and <listing>.truth.tsv
 };
-extern const FixtureDrive kFixtureDrives[5];
+extern const FixtureDrive kFixtureDrives[6];
 
 // A state whose drives are the image's (one per partition), the first one current.
 struct ExfatRun {

@@ -27,7 +27,8 @@ TEST(FatRecover, ContiguousFilesComeBackByteForByte) {
   const struct {
     const char* image;
     int files;
-  } images[] = {{"fat12", 9}, {"fat16", 9}, {"fat32", 9}, {"fat16-64k", 9}, {"fat12-edges", 6}};
+  } images[] = {{"fat12", 9}, {"fat16", 9}, {"fat32", 9}, {"fat16-64k", 9}, {"fat12-edges", 6},
+                     {"fat12-4k-sector", 9}};
   for (const auto [image, files] : images) {
     SCOPED_TRACE(image);
     FatRun run;

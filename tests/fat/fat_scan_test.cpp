@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <cmath>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "base/text_table.h"
@@ -14,7 +16,7 @@ namespace vestrel::test {
 namespace {
 
 // fat12-edges: deleted folders whose first clusters went to new folders, and names outside the BMP.
-const char* const kImages[] = {"fat12", "fat16", "fat32", "fat16-64k", "fat12-edges"};
+const char* const kImages[] = {"fat12", "fat16", "fat32", "fat16-64k", "fat12-edges", "fat12-4k-sector"};
 
 std::string upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -93,6 +95,43 @@ TEST(FatScan, NamesFoldersAndGrades) {
   ASSERT_NE(fragmented, nullptr);
   EXPECT_LT(fragmented->Status, 100);
   EXPECT_GT(fragmented->Status, 0);
+}
+
+// Sets the creation time's hundredths (byte 13) of the deleted short entry named name (with its first
+// character gone): mtools leaves them 0, and no other FAT writer runs here.
+void set_creation_hundredths(const std::string& image, const std::string& name, uint8_t value) {
+  std::vector<uint8_t> bytes = read_file(image);
+  std::vector<uint8_t> entry = {0xE5};
+  entry.insert(entry.end(), name.begin() + 1, name.end());
+  const auto at = std::search(bytes.begin(), bytes.end(), entry.begin(), entry.end());
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(std::search(at + 1, bytes.end(), entry.begin(), entry.end()), bytes.end());
+  *(at + 13) = value;
+  write_file(image, bytes);
+}
+
+// The creation time keeps hundredths past its two-second step, as The Sleuth Kit reads them: 137 of them
+// make an even stamp an odd second.
+TEST(FatScan, CreationTimeKeepsItsHundredths) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  const std::string image = fixture_copy("fat12");
+  set_creation_hundredths(image, "OLDNAME TXT", 137);
+  FatRun run;
+  run.mount(image);
+  ASSERT_EQ(ScanFatVolume(run.st), 1);
+  const auto f = std::find_if(run.st.Files.begin(), run.st.Files.end(),
+                              [](const FileInfo& r) { return r.Name.substr(1) == "LDNAME.TXT"; });
+  ASSERT_NE(f, run.st.Files.end());
+  std::string inode;
+  for (const TruthRow& row : read_truth("fat12"))
+    if (row.Name == "OLDNAME.TXT") inode = row.Inode;
+  const std::string istat = run_command("istat -z UTC '" + image + "' " + inode);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(istat, m, std::regex("Created:\\s+\\d+-\\d+-\\d+ (\\d+):(\\d+):(\\d+)"))) << istat;
+  const double seconds = std::stoi(m[1]) * 3600.0 + std::stoi(m[2]) * 60.0 + std::stoi(m[3]);
+  EXPECT_EQ(std::stoi(m[3]) % 2, 1);
+  const double day = std::floor(f->Created);
+  EXPECT_NEAR(f->Created, day + (seconds + 0.37) / 86400, 0.001 / 86400);
 }
 
 TEST(FatScan, StopKeepsWhatWasFound) {

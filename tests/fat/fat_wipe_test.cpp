@@ -47,7 +47,7 @@ std::vector<std::string> wipe_targets(const std::vector<FileInfo>& files) {
 
 TEST(FatWipe, WipedFileLeavesEveryOtherEntryAsItWas) {
   SKIP_WITHOUT_LINUX_TOOLS();
-  for (const char* image : {"fat12", "fat16", "fat32", "fat16-64k"}) {
+  for (const char* image : {"fat12", "fat16", "fat32", "fat16-64k", "fat12-4k-sector"}) {
     SCOPED_TRACE(image);
     const std::string path = fixture_copy(image);
     FatRun run;

@@ -105,5 +105,32 @@ TEST(NtfsExtensionRecords, ExtensionRecordsAreTakenOnlyWhileTheyAreTheFilesOwn) 
   }
 }
 
+// ntfs-3g moved the live folder's name to an extension record when its named streams filled the base
+// record: its deleted files are listed in it, as fls lists them.
+TEST(NtfsExtensionRecords, FolderNamedInAnExtensionRecordIsItsFilesPath) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  const std::string image = "ntfs-name-ext";
+  NtfsRun run(fixture_copy(image));
+  const TruthRow folder = truth_row(image, "sp");
+  ASSERT_NE(listed_records(run.image, std::stoll(folder.Inode)).at(-1), std::stoll(folder.Inode));
+  ASSERT_EQ(run.scan(), 1);
+  const std::string fls = run_command("fls -rdp '" + run.image + "'");
+  int listed = 0;
+  for (const TruthRow& row : read_truth(image)) {
+    if (!row.deleted()) continue;
+    SCOPED_TRACE(row.Name);
+    const FileInfo* found = run.find_record(std::stoll(row.Inode));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->Path, windows_path(row.Path));
+    EXPECT_NE(fls.find(":\t" + row.Path.substr(1) + row.Name + "\n"), std::string::npos);
+    ++listed;
+  }
+  EXPECT_EQ(listed, 2);
+  const FolderInfo* sp = run.folder(static_cast<int32_t>(std::stoll(folder.Inode)));
+  ASSERT_NE(sp, nullptr);
+  EXPECT_EQ(sp->Name, "sp");
+  EXPECT_EQ(sp->Deleted, 0);
+}
+
 }  // namespace
 }  // namespace vestrel::test

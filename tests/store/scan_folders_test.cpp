@@ -37,9 +37,9 @@ TEST(ScanFolders, FolderEntersTheDriveListWhenAPathThroughItIsBuilt) {
   EXPECT_EQ(drive.Folders[1].FileSystem, "FAT32");
   EXPECT_EQ(drive.Folders[2].Name, "A");
 
-  // A path longer than a record holds is cut at a character's start.
+  // A path is kept whole, however long.
   const int32_t deep = folders.Add(std::string(300, 'x'), b, true);
-  EXPECT_EQ(folders.Path(deep).size(), 255u);
+  EXPECT_EQ(folders.Path(deep).str(), "E:\\A\\B\\" + std::string(300, 'x') + "\\");
 }
 
 TEST(ScanFolders, RoomIsReservedForTheRecordsTheRestOfTheScanIsExpectedToFind) {

@@ -112,6 +112,24 @@ TEST(TBuffer, WindowStopsAtVolumeEnd) {
   EXPECT_EQ(out[0], vol.at(0));
 }
 
+// A volume of 4096-byte sectors counts its size and clusters in them; the reader's sectors stay 512 bytes.
+TEST(TBuffer, VolumeOfLargerSectorsIsReadToItsEnd) {
+  for (const uint16_t sector : {1024, 2048, 4096}) {
+    SCOPED_TRACE(sector);
+    test::RecordingHost host;
+    MemVolume vol(128, 128 * 512 / sector, 2);
+    (*vol.bytes)[11] = static_cast<uint8_t>(sector);
+    (*vol.bytes)[12] = static_cast<uint8_t>(sector >> 8);
+    TBuffer buf("c", {}, 64, host, vol.opener());
+    EXPECT_EQ(buf.SectorsPerCluster, 2 * sector / 512);
+    uint8_t out[4];
+    ASSERT_EQ(buf.ReadBytes(4, out, 127 * 512 + 100), 4);
+    EXPECT_EQ(out[0], vol.at(127 * 512 + 100));
+    EXPECT_EQ(buf.EndSector, 128);
+    EXPECT_TRUE(host.Log.empty());
+  }
+}
+
 TEST(TBuffer, FillPastTheDeviceEndMakesEveryLaterReadReturnZeroUntilRestart) {
   test::RecordingHost host;
   MemVolume vol(16, 1000);  // the size field claims more than the device holds

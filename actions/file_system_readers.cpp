@@ -6,14 +6,15 @@
 #include "fat/fat_unit.h"
 #include "ntfs/ntfs_probe.h"
 #include "ntfs/ntfs_unit.h"
+#include "volume/source_size.h"
 
 namespace vestrel {
 
 namespace {
 
-const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile, WipeFatFile};
-const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record};
-const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile, CopyExfatFile, WipeExfatFile};
+const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile, WipeFatFile, FreeFatContent};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile, wipe_ntfs_record, FreeNtfsContent};
+const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile, CopyExfatFile, WipeExfatFile, FreeExfatContent};
 
 }  // namespace
 
@@ -28,7 +29,10 @@ VolumeProbe probe_device(Device& device) {
   VolumeProbe out;
   out.DeviceBytes = device.size();
   uint8_t boot_sector[512];
-  if (device.read(boot_sector, sizeof boot_sector, 0) != sizeof boot_sector) return out;
+  if (device.read(boot_sector, sizeof boot_sector, 0) != sizeof boot_sector) {
+    out.SourceError = device.last_error();
+    return out;
+  }
   for (const FileSystemReader* reader : {&kNtfs, &kExfat, &kFat})
     if (reader->Probe(device, boot_sector, out)) break;
   return out;
@@ -39,7 +43,9 @@ VolumeProbe probe_volume(const VolumeSource& source, const DeviceOpener& opener)
   auto device = opener(source, Access::ReadOnly, error);
   if (!device) {
     VolumeProbe out;
-    out.OpenError = error;
+    out.SourceError = error;
+    // The system may still tell the size of what it will not open.
+    out.DeviceBytes = size_without_opening(source.Path);
     return out;
   }
   return probe_device(*device);

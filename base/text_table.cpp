@@ -65,7 +65,7 @@ const std::map<int, std::string>& string_table() {
           if (c < '0' || c > '9') digits = false;
           else n = n * 10 + (c - '0');
         }
-        if (digits && n < lang->Strings) t[lang->Base + n] = std::string(line.substr(tab + 1));
+        if (digits && (n < lang->Strings || n >= kFirstTextOfEveryLanguage) && n < kTextCount) t[lang->Base + n] = std::string(line.substr(tab + 1));
       }
     }
     return t;

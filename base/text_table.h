@@ -9,7 +9,9 @@
 namespace vestrel {
 
 constexpr int kEnglishBase = 10000;
-constexpr int kTextCount = 97;
+constexpr int kTextCount = 103;
+// Texts from this number on are in every language's block.
+constexpr int kFirstTextOfEveryLanguage = 97;
 
 struct Language {
   const char* Code;        // file name of its text block in base/texts

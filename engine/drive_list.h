@@ -16,6 +16,9 @@ struct AppState;
 // Empty when the source holds the whole volume; otherwise a sentence saying how much of it is there.
 std::string missing_part_text(const DriveInfo& drive);
 
+// Why a source cannot be read, by the system's error number (0: empty), and what to do about it.
+std::string source_problem_text(int error);
+
 // "exFAT", "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
 std::string reduce_fs_name(const std::string& name);
 

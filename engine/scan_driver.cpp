@@ -78,6 +78,7 @@ bool scan(AppState& state) {
   if (!walked || state.Unreadable.DeviceGone) {
     const DriveInfo& drive = state.current_drive();
     result.Reason = state.Unreadable.DeviceGone       ? "the device no longer answers"
+                    : drive.SourceError != 0       ? "cannot be read: " + source_problem_text(drive.SourceError)
                     : reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
                                                    : "no FAT, exFAT or NTFS file system";
     out_text(state.host, state.text(kTextDriveError) + ": " + root + " (" + drive.Source.Path + "): " + result.Reason,

@@ -175,7 +175,7 @@ TEST(LoopDevices, AMountedNtfsDeviceAsksBeforeRecoveringOntoItAndRefusesAWipe) {
   s.host.Answer = false;
   start_undelete(s.st);
   ASSERT_EQ(s.host.Questions.size(), 1u);
-  EXPECT_NE(s.host.Questions[0].find("lies on a device that the ticked files are recovered from"), std::string::npos);
+  EXPECT_NE(s.host.Questions[0].find("lies on a volume that the ticked files are recovered from"), std::string::npos);
   EXPECT_EQ(files_below(folder), before);
 
   for (FileInfo& f : s.st.Files) f.Checked = &f == victim ? 1 : 0;

@@ -125,11 +125,13 @@ TEST(Dumps, MftRecordsOfTickedFilesFromTheirOwnVolume) {
       }
   ASSERT_EQ(ticked.size(), 3u);
   const std::string out = temp_dir();
-  s.host.SavePaths = {out + "/fat.bin", out + "/64k.bin", out + "/ntfs.bin"};
+  s.host.SavePaths = {out + "/64k.bin", out + "/ntfs.bin"};
   dump_mft(s.state);
-  ASSERT_EQ(s.host.SaveQuestions.size(), 3u);
-
-  EXPECT_EQ(read_file(out + "/fat.bin"), std::vector<uint8_t>(1024, 0));
+  // The FAT file has no MFT record: no question, and the log says why.
+  ASSERT_EQ(s.host.SaveQuestions.size(), 2u);
+  EXPECT_TRUE(s.host.logged(" Error: " + std::string(ticked[0]->Path) + ticked[0]->Name +
+                            ": FAT volumes have no MFT, so the file has no MFT record to save"));
+  EXPECT_TRUE(s.state.Outcomes.any_failure());
   for (int i : {1, 2}) {
     const std::vector<uint8_t> rec = read_file(out + (i == 1 ? "/64k.bin" : "/ntfs.bin"));
     ASSERT_EQ(rec.size(), 1024u);

@@ -73,11 +73,13 @@ TEST_P(LanguageTable, MatchesEnglishNumberingAndBlanks) {
     const TextFile lang = read_texts(code);
 
     for (const auto& fault : lang.faults) ADD_FAILURE() << fault;
-    EXPECT_EQ(lang.texts.size(), static_cast<size_t>(count));
+    const int every = vestrel::kTextCount - vestrel::kFirstTextOfEveryLanguage;
+    EXPECT_EQ(lang.texts.size(), static_cast<size_t>(count + every));
 
     for (const auto& [n, text] : lang.texts) {
         SCOPED_TRACE("text " + std::to_string(n));
-        ASSERT_TRUE(n >= 0 && n < count) << "number out of range";
+        ASSERT_TRUE(n >= 0 && (n < count || (n >= vestrel::kFirstTextOfEveryLanguage && n < vestrel::kTextCount)))
+            << "number out of range";
         EXPECT_NE(text.find_first_not_of(' '), std::string::npos) << "empty text";
         const auto english = en.texts.find(n);
         ASSERT_NE(english, en.texts.end());

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
@@ -15,6 +14,7 @@
 #include "base/utf8_path.h"
 #include "store/recovery_report.h"
 #include "volume/device_identity.h"
+#include "volume/file_head.h"
 
 namespace vestrel {
 
@@ -59,10 +59,7 @@ std::string overwritten_note(const VolumeJob& job, const FileInfo& record, const
   if (record.Status == 0 && record.Size > 0) return job.text(kTextWrittenClustersTaken);
   const ExpectedContent expected = expected_content(record.Name);
   if (expected.Kind == PreviewKind::Other || record.Size == 0) return {};
-  std::vector<uint8_t> first(kPreviewDumpBytes);
-  std::ifstream in(utf8_path(path), std::ios::binary);
-  in.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(first.size()));
-  first.resize(static_cast<size_t>(in.gcount()));
+  const std::vector<uint8_t> first = read_file_head(path, kPreviewDumpBytes);
   if (expected.Kind == PreviewKind::Image && !starts_like_image(expected.Format, first)) {
     std::string note = job.text(kTextWrittenNotLikeImage);
     const size_t at = note.find("%1");

@@ -79,11 +79,11 @@ void add_selection_options(CLI::App& command, SelectionOptions& o) {
   day("--created-to", o.CreatedTo, "Created before the end of that day");
   command.add_option("--larger-than", o.LargerThan, "Size above BYTES (K, M, G and KiB, MiB, GiB: 1024s; KB, MB, GB: 1000s)")
       ->type_name("BYTES")
-      ->check(byte_count_check())
+      ->transform(byte_count_check())
       ->group(group);
   command.add_option("--smaller-than", o.SmallerThan, "Size below BYTES")
       ->type_name("BYTES")
-      ->check(byte_count_check())
+      ->transform(byte_count_check())
       ->group(group);
   command.add_option("--min-status", o.MinStatus, "Status number at least N (0 to 100; 100 is Very Good)")
       ->type_name("N")

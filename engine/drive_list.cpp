@@ -47,7 +47,7 @@ std::string source_problem_text(int e) {
     advice = "You may not read it: run Vestrel as administrator (sudo or pkexec), or take an image of it that you may "
              "read and open that";
   else if (e == ENOENT)
-    advice = "Check the name, or plug the device in and refresh the list";
+    advice = "Look at the name, or plug the device in and refresh the list";
   else if (e == EISDIR)
     advice = "Name an image file or a device, not a folder";
   else if (e == EBUSY)

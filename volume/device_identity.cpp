@@ -65,7 +65,7 @@ Backing backing_of(dev_t st_dev) {
   const std::vector<MountEntry> mounts = read_mounts();
   b.Device = backing_block_device(st_dev, mounts);
   if (b.Device == 0) {
-    // A program that serves an image file itself (ntfs-3g IMAGE, fuse2fs IMAGE) names that file as the source.
+    // A program that serves an image file itself (ntfs-3g IMAGE) names that file as the source.
     for (const MountEntry& m : mounts)
       if (m.Device == st_dev) b.set_file(m.Source);
     return b;

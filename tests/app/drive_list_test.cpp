@@ -95,7 +95,7 @@ TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
   };
   const std::vector<Case> cases = {
       {dir, "Is a directory", "not a folder", 0},
-      {dir + "/missing.img", "No such file or directory", "Check the name", 0},
+      {dir + "/missing.img", "No such file or directory", "Look at the name", 0},
       {denied, "Permission denied", "run Vestrel as administrator (sudo or pkexec)",
        static_cast<int64_t>(std::filesystem::file_size(denied))},
       {failing, "Input/output error", "take an image of it", static_cast<int64_t>(std::filesystem::file_size(failing))},

@@ -134,7 +134,9 @@ TEST(CliWipe, WithoutYesAndWithoutATerminalNothingIsWiped) {
   CliResult r = run_cli({"wipe", "--name", "many-clusters", image});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   // The question names what would be wiped, and its answer hint matches the answers taken.
-  EXPECT_NE(r.Err.find("Destroy on C: what is left of the 1 selected deleted file? This cannot be undone."),
+  EXPECT_NE(r.Err.find("Wipe 1 ticked file(s) on C:\\ (" + image +
+                       ")? Their entries, and the free clusters their recovery would read, are overwritten with zeros. "
+                       "This cannot be undone. (no terminal to answer: no)"),
             std::string::npos)
       << r.Err;
   EXPECT_EQ(r.Err.find("Press YES"), std::string::npos) << r.Err;
@@ -156,13 +158,17 @@ TEST(CliDumps, SectorZeroAndMftRecords) {
   EXPECT_EQ(again.ExitCode, 1);
   EXPECT_NE(again.Err.find("c-sector0.bin"), std::string::npos) << again.Err;
 
-  // FAT and exFAT files have no MFT record: each is refused with a line, only the NTFS file is dumped.
-  const std::string exfat = fixture_copy("exfat");
-  CliResult mft = run_cli({"dump-mft", "--out", out, "--name", "notes.txt", fat, ntfs, exfat});
-  EXPECT_EQ(mft.ExitCode, 1) << mft.Err;
-  for (const std::string line : {"Error: C:\\docs\\_OTES.TXT: FAT volumes have no MFT, so the file has no MFT record to save",
-                                 "Error: E:\\docs\\notes.txt: exFAT volumes have no MFT"})
-    EXPECT_NE(mft.Err.find(line), std::string::npos) << mft.Err;
+  // FAT and exFAT files have no MFT record: each selected one is refused with a line, and nothing is saved.
+  const std::string exfat = fixture_copy("exfat"), refused = temp_dir();
+  CliResult none = run_cli({"dump-mft", "--out", refused, "--name", "many-clusters", fat, exfat});
+  EXPECT_EQ(none.ExitCode, 1) << none.Err;
+  for (const std::string line : {"Error: C:\\many-clusters.txt: FAT volumes have no MFT, so the file has no MFT record to save",
+                                 "Error: D:\\many-clusters.txt: exFAT volumes have no MFT"})
+    EXPECT_NE(none.Err.find(line), std::string::npos) << none.Err;
+  EXPECT_TRUE(fs::is_empty(refused));
+  // Only the NTFS file is dumped.
+  CliResult mft = run_cli({"dump-mft", "--out", out, "--name", "notes.txt", fat, ntfs});
+  ASSERT_EQ(mft.ExitCode, 0) << mft.Err;
   std::vector<std::string> dumps;
   for (const auto& e : fs::directory_iterator(out))
     if (e.path().extension() == ".mft") dumps.push_back(e.path().filename().string());

@@ -159,7 +159,7 @@ TEST(CliUndeleteRuns, AFileOtherFilesOverwroteIsWrittenButNotCalledUndeleted) {
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   const std::set<std::string> overwritten = {"overwritten.jpg", "first cluster taken.jpg"};
   const auto rows = parse_csv(read_text(csv));
-  ASSERT_EQ(rows.size(), 1 + 3 + 3u) << read_text(csv);
+  ASSERT_EQ(rows.size(), 1 + 4 + 3u) << read_text(csv);
   for (size_t i = 1; i < rows.size(); ++i) {
     const auto& row = rows[i];
     SCOPED_TRACE(row[kName]);
@@ -176,7 +176,7 @@ TEST(CliUndeleteRuns, AFileOtherFilesOverwroteIsWrittenButNotCalledUndeleted) {
       EXPECT_NE(read_file(row[kOutput]).at(0), 0xFF);
     }
   }
-  EXPECT_NE(r.Err.find("\n4 files undeleted, 2 written but probably overwritten\n"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("\n5 files undeleted, 2 written but probably overwritten\n"), std::string::npos) << r.Err;
   // --quiet keeps the overwritten files' lines, as it keeps every problem.
   CliResult quiet = run_cli({"undelete", "--quiet", "--out", temp_dir(), fat});
   EXPECT_EQ(quiet.ExitCode, 1);

@@ -17,11 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A short name loses its first character on deletion: "notes.txt" is found as "_OTES.TXT".
+// A short name loses its first character on deletion: "notes.txt" is found as "_otes.txt".
 bool same_file(const FileInfo& rec, const TruthRow& row) {
   if (rec.Size != row.Size) return false;
   if (rec.Name == row.Name) return true;
-  return rec.Name.size() == row.Name.size() && rec.Name[0] == '_' && upper_ascii(row.Name).substr(1) == rec.Name.substr(1);
+  return rec.Name.size() == row.Name.size() && rec.Name[0] == '_' && row.Name.substr(1) == rec.Name.substr(1);
 }
 
 std::vector<std::string> files_below(const std::string& folder) {

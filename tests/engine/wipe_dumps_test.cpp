@@ -177,8 +177,9 @@ TEST(WipeRun, TheContentGoesWithTheEntriesButNoLiveOrSharedCluster) {
     start_undelete(s.state);
     const std::vector<uint8_t> content = read_file(native_path(s.state.TargetFolder, c.Name));
     ASSERT_EQ(content.size(), static_cast<size_t>(rec->Size));
-    // A piece from its start and one from its end, each as long as a carver would look for.
-    const size_t piece = std::min<size_t>(content.size(), 200);
+    // A piece from its start and one from its end, each as long as a carver would look for (and short
+    // enough to lie between the update sequence numbers of a file record).
+    const size_t piece = std::min<size_t>(content.size(), 96);
     const std::vector<uint8_t> head(content.begin(), content.begin() + std::ptrdiff_t(piece));
     const std::vector<uint8_t> tail(content.end() - std::ptrdiff_t(piece), content.end());
     ASSERT_TRUE(image_holds(image, head) && image_holds(image, tail));

@@ -101,12 +101,12 @@ enum TextId : int {
   kTextPreviewEmptyFile = 94,        // "The file is empty."
   kTextPreviewPixels = 95,           // "%1 × %2 pixels"
   kTextDeepScan = 96,                // "Deep scan"
-  kTextWrittenClustersTaken = 97,    // "Written, but probably overwritten (other files have taken its clusters):"
-  kTextWrittenNotLikeImage = 98,     // "Written, but probably overwritten (the content is no %1 image):"
-  kTextWrittenNotLikeText = 99,      // "Written, but probably overwritten (the content is not text):"
-  kTextSameDeviceQuestion = 100,     // "The target folder lies on a volume that the ticked files are recovered from. ..."
-  kTextSameDeviceDeclined = 101,     // "Nothing was undeleted: the target folder lies on a volume ..."
-  kTextWipeFilesQuestion = 102,      // "Wipe %1 ticked file(s) on %2? ... This cannot be undone."
+  kTextWrittenClustersTaken = 106,    // "Written, but probably overwritten (other files have taken its clusters):"
+  kTextWrittenNotLikeImage = 107,     // "Written, but probably overwritten (the content is no %1 image):"
+  kTextWrittenNotLikeText = 108,      // "Written, but probably overwritten (the content is not text):"
+  kTextSameDeviceQuestion = 109,     // "The target folder lies on a volume that the ticked files are recovered from. ..."
+  kTextSameDeviceDeclined = 110,     // "Nothing was undeleted: the target folder lies on a volume ..."
+  kTextWipeFilesQuestion = 111,      // "Wipe %1 ticked file(s) on %2? ... This cannot be undone."
 };
 
 }  // namespace vestrel

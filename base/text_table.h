@@ -9,7 +9,7 @@
 namespace vestrel {
 
 constexpr int kEnglishBase = 10000;
-constexpr int kTextCount = 103;
+constexpr int kTextCount = 112;
 // Texts from this number on are in every language's block.
 constexpr int kFirstTextOfEveryLanguage = 97;
 

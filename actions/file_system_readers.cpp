@@ -7,20 +7,22 @@
 #include "fat/fat_unit.h"
 #include "ntfs/ntfs_probe.h"
 #include "ntfs/ntfs_unit.h"
+#include "volume/source_size.h"
 
 namespace vestrel {
 
 namespace {
 
-const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile,
-                            CopyFatFile,    WipeFatFile,   FatFreeRuns};
-const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile,
-                             CopyNtfsFile,    wipe_ntfs_record, NtfsFreeRuns};
-const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile,
-                              CopyExfatFile,    WipeExfatFile,   ExfatFreeRuns};
+const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile,
+                            WipeFatFile,    FatFreeRuns,   FreeFatContent};
+const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile,
+                             wipe_ntfs_record, NtfsFreeRuns,   FreeNtfsContent};
+const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile, CopyExfatFile,
+                              WipeExfatFile,    ExfatFreeRuns,   FreeExfatContent};
 
 // Carved records have no volume structures: they are only recovered and wiped.
-const FileSystemReader kCarvedFiles{nullptr, nullptr, nullptr, RecoverCarvedFile, CopyCarvedFile, WipeCarvedFile, nullptr};
+const FileSystemReader kCarvedFiles{nullptr,        nullptr, nullptr, RecoverCarvedFile, CopyCarvedFile,
+                                    WipeCarvedFile, nullptr, nullptr};
 
 }  // namespace
 
@@ -36,7 +38,10 @@ VolumeProbe probe_device(Device& device) {
   VolumeProbe out;
   out.DeviceBytes = device.size();
   uint8_t boot_sector[512];
-  if (device.read(boot_sector, sizeof boot_sector, 0) != sizeof boot_sector) return out;
+  if (device.read(boot_sector, sizeof boot_sector, 0) != sizeof boot_sector) {
+    out.SourceError = device.last_error();
+    return out;
+  }
   for (const FileSystemReader* reader : {&kNtfs, &kExfat, &kFat})
     if (reader->Probe(device, boot_sector, out)) break;
   return out;
@@ -47,7 +52,9 @@ VolumeProbe probe_volume(const VolumeSource& source, const DeviceOpener& opener)
   auto device = opener(source, Access::ReadOnly, error);
   if (!device) {
     VolumeProbe out;
-    out.OpenError = error;
+    out.SourceError = error;
+    // The system may still tell the size of what it will not open.
+    out.DeviceBytes = size_without_opening(source.Path);
     return out;
   }
   return probe_device(*device);

@@ -1,6 +1,7 @@
 #pragma once
 // The reader of each file system, by the name a drive or a found file carries.
 #include <string>
+#include <vector>
 
 #include "store/free_space.h"
 #include "store/opened_volume.h"
@@ -24,10 +25,13 @@ struct FileSystemReader {
   int (*Recover)(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
   // Copies the record's content into out, up to its size or until out is full, reading as Recover does.
   RecoveryResult (*Copy)(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);
-  // Destroys what is left of the record on its volume: 1 when written.
+  // Destroys the record's entries on its volume: 1 when written.
   int (*Wipe)(VolumeJob& job, FileInfo& record);
   // Gives the volume's free space not taken by a listed file, run by run: above 0 when its map was read.
   int (*FreeRuns)(VolumeJob& job, const FreeRunSink& sink);
+  // The volume's bytes, whole clusters, that Copy reads for the record and that the volume's allocation
+  // map shows free: what a wipe zeroes. Reads through hold as Copy does.
+  std::vector<ByteRange> (*FreeContent)(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 };
 
 // The reader for "FAT", "FAT32", "exFAT", "NTFS" or carved records' "Carve"; null for any other name.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "base/ansi_text.h"
@@ -74,6 +75,20 @@ ExpectedContent expected_content(const std::string& name) {
   for (const char* e : kTextExtensions)
     if (ext == e) return {PreviewKind::Text, {}};
   return {};
+}
+
+bool starts_like_image(const std::string& format, const std::vector<uint8_t>& bytes) {
+  const auto starts = [&](std::string_view magic, size_t at = 0) {
+    return bytes.size() >= at + magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin() + std::ptrdiff_t(at),
+                                                           [](char m, uint8_t b) { return uint8_t(m) == b; });
+  };
+  if (format == "JPEG") return starts("\xFF\xD8\xFF");
+  if (format == "PNG") return starts("\x89PNG\r\n\x1A\n");
+  if (format == "GIF") return starts("GIF87a") || starts("GIF89a");
+  if (format == "BMP") return starts("BM");
+  if (format == "TIFF") return starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4));
+  if (format == "WebP") return starts("RIFF") && starts("WEBP", 8);
+  return true;
 }
 
 bool looks_like_text(const std::vector<uint8_t>& bytes) {

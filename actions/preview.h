@@ -22,6 +22,9 @@ struct ExpectedContent {
 // the text types of the file-type table.
 ExpectedContent expected_content(const std::string& name);
 
+// Whether the first bytes begin as an image of the format (as ExpectedContent names it) does.
+bool starts_like_image(const std::string& format, const std::vector<uint8_t>& bytes);
+
 // True when the first bytes hold no NUL and hardly any control characters, read as UTF-8 or else
 // as Latin-1.
 bool looks_like_text(const std::vector<uint8_t>& bytes);

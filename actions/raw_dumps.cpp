@@ -17,6 +17,16 @@ bool save_dump(VolumeJob& job, const std::string& path, const uint8_t* data, siz
 
 }  // namespace
 
+bool has_mft_record(VolumeJob& job, const FileInfo& record) {
+  if (record.FileSystem == "NTFS") return true;
+  out_text(job.host,
+           job.text(kTextError) + record.Path + record.Name + ": " + record.FileSystem +
+               " volumes have no MFT, so the file has no MFT record to save",
+           MessageKind::Error);
+  job.record_outcome(record, FileOutcome::NotWritten);
+  return false;
+}
+
 void read_first_sector(VolumeJob& job, const DriveInfo& drive, SectorDump& buffer) {
   job.host.pump_messages();
   auto current = job.open_buffer(drive, job.BufferSectors);
@@ -25,7 +35,7 @@ void read_first_sector(VolumeJob& job, const DriveInfo& drive, SectorDump& buffe
 
 void dump_mft_records(VolumeJob& job) {
   for (const FileInfo& record : job.Files) {
-    if (record.Checked != 1) continue;
+    if (record.Checked != 1 || !has_mft_record(job, record)) continue;
     MftRecordDump buffer{};
     read_mft_record(job, record, buffer);
     const std::string path = job.host.ask_save_path(std::string(1, record.DriveLetter) + "_mft_" +

@@ -18,6 +18,10 @@ inline void read_mft_record(VolumeJob& job, const FileInfo& record, MftRecordDum
   read_mft_record(job, record, buffer.data());
 }
 
+// True for a record of an NTFS volume; for any other, logs that the file has no MFT record, records it as
+// not saved and returns false.
+bool has_mft_record(VolumeJob& job, const FileInfo& record);
+
 // Sector 0 of the drive; left as it is when the volume cannot be opened.
 void read_first_sector(VolumeJob& job, const DriveInfo& drive, SectorDump& buffer);
 

@@ -9,20 +9,18 @@
 #include <system_error>
 
 #include "actions/file_system_readers.h"
+#include "actions/preview.h"
 #include "actions/target_path.h"
 #include "base/utf8_path.h"
 #include "store/recovery_report.h"
 #include "volume/device_identity.h"
+#include "volume/file_head.h"
 
 namespace vestrel {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kSameDeviceQuestion =
-    "The target folder lies on a device that the ticked files are recovered from. Writing there can "
-    "overwrite deleted data that is not recovered yet. Undelete anyway?";
 
 // Whether writing into the target folder writes onto a block device that a selected file is read from.
 bool target_on_source_device(const ActionState& state) {
@@ -52,6 +50,22 @@ std::string run_ending_problem(const ActionState& state, size_t from) {
   if (state.Unreadable.DeviceGone != 0)
     return state.text(kTextError) + "The undelete stops because a source drive is gone; " + left +
            " not written and stay ticked.";
+  return {};
+}
+
+// The log's words for a file written in full whose grade says other files took all its clusters, or whose
+// first bytes are not of the kind its name promises, as the preview judges them; empty otherwise.
+std::string overwritten_note(const VolumeJob& job, const FileInfo& record, const std::string& path) {
+  if (record.Status == 0 && record.Size > 0) return job.text(kTextWrittenClustersTaken);
+  const ExpectedContent expected = expected_content(record.Name);
+  if (expected.Kind == PreviewKind::Other || record.Size == 0) return {};
+  const std::vector<uint8_t> first = read_file_head(path, kPreviewDumpBytes);
+  if (expected.Kind == PreviewKind::Image && !starts_like_image(expected.Format, first)) {
+    std::string note = job.text(kTextWrittenNotLikeImage);
+    const size_t at = note.find("%1");
+    return at == std::string::npos ? note : note.replace(at, 2, expected.Format);
+  }
+  if (expected.Kind == PreviewKind::Text && !looks_like_text(first)) return job.text(kTextWrittenNotLikeText);
   return {};
 }
 
@@ -111,17 +125,24 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, Volum
 
 void run_undelete(ActionState& state) {
   state.Outcomes.Files.clear();
+  state.Outcomes.Declined = false;
   state.ResumedPaths.clear();
   state.ReadyFolders.clear();
   state.Unreadable = {};
   state.SelectedFiles = ticked_records(state.Files);
+  state.OverwrittenNote = [&state](const FileInfo& record, const std::string& path) {
+    return overwritten_note(state, record, path);
+  };
   state.WorkTotal = 0;
   for (int32_t index : state.SelectedFiles) state.WorkTotal += state.Files[static_cast<size_t>(index)].Size;
   state.WorkDone = 0;
 
   if (state.WorkTotal <= 0) {
     out_text(state.host, state.text(kTextNoFilesToUndelete), MessageKind::Error, true);
-  } else if (!target_on_source_device(state) || state.host.ask_yes_no(kSameDeviceQuestion)) {
+  } else if (target_on_source_device(state) && !state.host.ask_yes_no(state.text(kTextSameDeviceQuestion))) {
+    out_text(state.host, state.text(kTextSameDeviceDeclined), MessageKind::Error);
+    state.Outcomes.Declined = true;
+  } else {
     state.host.set_progress_position(0);
     state.host.set_progress_max(100);
     out_text(state.host, state.text(kTextStartUndeleteLog));

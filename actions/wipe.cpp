@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "actions/file_system_readers.h"
+#include "actions/wipe_content.h"
 #include "results/file_types.h"
 #include "results/folder_tree.h"
 #include "volume/exclusive_hold.h"
@@ -37,6 +38,25 @@ class DriveClaims {
   std::map<int32_t, std::unique_ptr<ExclusiveHold>> claims_;
 };
 
+// Overwrites what plan says of the record's content, after its entries; false (logged, recorded) when
+// some of it is left.
+bool wipe_content(ActionState& state, const FileInfo& record, const ContentPlan& plan) {
+  for (const auto& [other, bytes] : plan.Shared) {
+    const FileInfo& o = state.Files[static_cast<size_t>(other)];
+    out_text(state.host, " Left on the volume: " + byte_count_text(bytes) + " of the content of " + record.Name +
+                             ", which the deleted file " + std::string(o.Path) + o.Name +
+                             " would also read; wipe that file too to clear them");
+  }
+  if (plan.Zero.empty()) return true;
+  const std::string problem = zero_content(state, record, plan.Zero);
+  if (problem.empty()) return true;
+  out_text(state.host,
+           state.text(kTextError) + record.Name + ": its entries are wiped, but its content is not: " + problem,
+           MessageKind::Error);
+  state.Outcomes.Files.back().Outcome = FileOutcome::WipeRefused;
+  return false;
+}
+
 }  // namespace
 
 int wipe_file(ActionState& state, FileInfo& record) {
@@ -60,6 +80,8 @@ void run_wipe(ActionState& state) {
     state.host.set_progress_position(0);
     state.host.set_progress_max(state.WorkTotal);
     out_text(state.host, " Start wipe");
+    // Planned before anything is written: what each file's recovery would read is found as the scan left it.
+    std::map<int32_t, ContentPlan> plans = plan_content_wipe(state);
     DriveClaims claims(state);
     for (size_t i = 0; i < state.SelectedFiles.size() && !state.StopRequested; ++i) {
       state.host.pump_messages();
@@ -67,7 +89,7 @@ void run_wipe(ActionState& state) {
       state.CurrentDriveIndex = record.DriveIndex;
       bool wiped = false;
       if (claims.writable(record.DriveIndex))
-        wiped = wipe_file(state, record) > 0;
+        wiped = wipe_file(state, record) > 0 && wipe_content(state, record, plans[state.SelectedFiles[i]]);
       else
         state.record_outcome(record, FileOutcome::WipeRefused);
       state.host.set_progress_position(++state.WorkDone);

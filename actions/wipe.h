@@ -4,7 +4,8 @@
 
 namespace vestrel {
 
-// Wipes every ticked record and removes the wiped records from the views.
+// Wipes every ticked record: its entries, then the free clusters its recovery would read (those another
+// listed deleted file reads too are left, and the log says so). Removes the wiped records from the views.
 void run_wipe(ActionState& state);
 
 // Overwrites one record's entry on its volume through the reader of its file system: above 0 when written.

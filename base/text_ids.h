@@ -110,6 +110,12 @@ enum TextId : int {
   kTextNotImageOrDevice = 103,       // "it is neither an image file nor a block device"
   kTextDeepScanHint = 104,           // " %1: no deleted file found. A deep scan searches the free space, ..."
   kTextCarve = 105,                  // "Search by content"
+  kTextWrittenClustersTaken = 106,   // "Written, but probably overwritten (other files have taken its clusters):"
+  kTextWrittenNotLikeImage = 107,     // "Written, but probably overwritten (the content is no %1 image):"
+  kTextWrittenNotLikeText = 108,      // "Written, but probably overwritten (the content is not text):"
+  kTextSameDeviceQuestion = 109,     // "The target folder lies on a volume that the ticked files are recovered from. ..."
+  kTextSameDeviceDeclined = 110,     // "Nothing was undeleted: the target folder lies on a volume ..."
+  kTextWipeFilesQuestion = 111,      // "Wipe %1 ticked file(s) on %2? ... This cannot be undone."
 };
 
 }  // namespace vestrel

@@ -9,7 +9,7 @@
 namespace vestrel {
 
 constexpr int kEnglishBase = 10000;
-constexpr int kTextCount = 106;
+constexpr int kTextCount = 112;
 
 struct Language {
   const char* Code;        // file name of its text block in base/texts

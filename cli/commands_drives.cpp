@@ -1,4 +1,5 @@
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "cli/commands.h"
@@ -7,6 +8,7 @@
 #include "cli/output_formats.h"
 #include "cli/session.h"
 #include "cli/size_text.h"
+#include "volume/system_error.h"
 
 namespace vestrel::cli {
 
@@ -23,16 +25,26 @@ const std::vector<Column> kDriveColumns = {{"drive"}, {"source"},     {"partitio
 
 int run_drives(const DrivesOptions& o) {
   Session& session = Session::of_this_run(o.Common);
-  if (!session.check_sources() || !session.list_drives()) return kExitUsage;
+  // A SOURCE that cannot be read is listed with the reason.
+  if (!session.check_sources(false) || !session.list_drives()) return kExitUsage;
   RowWriter rows(std::cout, o.Format, kDriveColumns);
   // Sizes for people in the table; bytes in CSV and JSON.
   auto bytes = [&](int64_t n) { return o.Format == OutputFormat::Table ? size_text(n) : std::to_string(n); };
   int code = kExitDone;
+  std::map<int, std::string> unreadable;  // drive letters by the system's reason
   for (const DriveInfo* d : session.chosen_drives()) {
     const bool known = !d->FileSystem.empty();
-    // Among the system's devices, those without a file system to scan are many and mostly not volumes.
-    if (!known && o.Common.Sources.empty() && !o.All) continue;
-    std::string note = known ? std::string() : no_file_system_text(*d);
+    // Among the system's devices, those without a file system to scan are many and mostly not volumes; those
+    // that cannot be read may well hold one.
+    if (!known && d->SourceError == 0 && o.Common.Sources.empty() && !o.All) continue;
+    std::string note = known                 ? std::string()
+                       : d->SourceError != 0 ? "cannot be read: " + system_error_text(d->SourceError)
+                                             : "no FAT, exFAT or NTFS file system";
+    if (d->SourceError != 0) {
+      std::string& letters = unreadable[d->SourceError];
+      letters += std::string(letters.empty() ? "" : ", ") + drive_column(d->Letter);
+      code = kExitPartly;
+    }
     if (d->cut_short()) {
       note = missing_part_text(*d);
       std::cerr << "vestrel-cli: warning: " << note << "\n";
@@ -44,6 +56,8 @@ int run_drives(const DrivesOptions& o) {
               known ? bytes(d->FreeBytes) : std::string(), note});
   }
   rows.finish();
+  for (const auto& [error, letters] : unreadable)
+    std::cerr << "vestrel-cli: warning: " << letters << " cannot be read: " << source_problem_text(error) << "\n";
   std::cout.flush();
   return std::cout.good() ? code : kExitPartly;
 }

@@ -43,8 +43,8 @@ int run_dump_mft(const DumpOptions& o) {
   AppState& state = session.state();
   select_files(state, make_selection(o.Select));
   for (const FileInfo& record : state.Files) {
-    if (record.Checked != 1 || record.FileSystem != "NTFS") continue;
     if (interrupted()) break;
+    if (record.Checked != 1 || !has_mft_record(state, record)) continue;
     MftRecordDump buffer{};
     read_mft_record(state, record, buffer);
     save_dump(session, o.Common.OutDir, std::string(1, record.DriveLetter) + "-" + std::to_string(record.RecordNo) + ".mft",

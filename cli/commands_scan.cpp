@@ -29,9 +29,11 @@ struct ScanOptions {
   bool Sorted = false;
 };
 
+// CSV and JSON rows end with the file's source, which the table leaves out for its width.
 const std::vector<Column> kResultColumns = {
     {"drive"}, {"fs"},      {"record", true}, {"name"},     {"path"},  {"status", true}, {"status_text"},
-    {"size", true}, {"created"}, {"modified"},     {"mtime"}, {"type"}};
+    {"size", true}, {"created"}, {"modified"},     {"mtime"}, {"type"}, {"source"}};
+constexpr size_t kTableColumns = 12;
 
 // The status word of every status a record can hold, looked up once instead of for every row.
 using StatusWords = std::array<std::string, 256>;
@@ -65,6 +67,7 @@ class ResultRow {
     cells_[10] = mtime == rec.Modified ? cells_[9] : mtime_.text(mtime);
     cells_[11] = rec.TypeIndex < state_.Types.Rows.size() ? std::string_view(state_.Types.Rows[rec.TypeIndex].TypeName)
                                                           : std::string_view();
+    cells_[12] = state_.ScannedDrives.at(static_cast<size_t>(rec.DriveIndex)).Source.Path;
     return cells_;
   }
 
@@ -93,7 +96,7 @@ class ResultRow {
 
   const AppState& state_;
   const StatusWords& words_;
-  std::array<std::string_view, 12> cells_;
+  std::array<std::string_view, 13> cells_;
   char drive_ = 0;
   Digits record_, status_, size_;
   DateCell created_, modified_, mtime_;
@@ -108,11 +111,13 @@ int run_scan(const ScanOptions& o) {
   AppState& state = session.state();
   if (o.Sorted) sort_store_with_ties(state.Files, o.SortKey);
   select_files(state, make_selection(o.Select));
-  RowWriter rows(std::cout, o.Format, kResultColumns);
+  const bool table = o.Format == OutputFormat::Table;
+  const std::vector<Column> columns(kResultColumns.begin(), kResultColumns.begin() + std::ptrdiff_t(table ? kTableColumns : kResultColumns.size()));
+  RowWriter rows(std::cout, o.Format, columns);
   const StatusWords words = status_words();
   ResultRow row(state, words);
   for (const FileInfo& rec : state.Files)
-    if (rec.Checked && !rec.Name.empty()) rows.add_row(row.texts(rec));
+    if (rec.Checked && !rec.Name.empty()) rows.add_row(row.texts(rec).first(columns.size()));
   rows.finish();
   std::cout.flush();
   return session.finish_code(std::cout.good());

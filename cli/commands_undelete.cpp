@@ -22,6 +22,29 @@ struct UndeleteOptions {
   std::string Manifest;
 };
 
+// "N undeleted", then the files that are not, by what became of them.
+std::string undelete_summary(const CommandOutcomes& outcomes) {
+  int full = 0, overwritten = 0, part = 0, failed = 0, skipped = 0;
+  for (const FileResult& f : outcomes.Files) {
+    switch (f.Outcome) {
+      case FileOutcome::WrittenInFull: ++full; break;
+      case FileOutcome::Overwritten: ++overwritten; break;
+      case FileOutcome::Skipped: ++skipped; break;
+      case FileOutcome::WrittenInPart: case FileOutcome::Stopped: ++(f.Written > 0 ? part : failed); break;
+      default: ++failed;
+    }
+  }
+  std::string line = std::to_string(full) + (full == 1 ? " file" : " files") + " undeleted";
+  const auto add = [&](int n, const char* what) {
+    if (n > 0) line += ", " + std::to_string(n) + " " + what;
+  };
+  add(overwritten, "written but probably overwritten");
+  add(part, "written in part");
+  add(failed, "not written");
+  add(skipped, "already there");
+  return line;
+}
+
 int run_undelete(const UndeleteOptions& o) {
   Session& session = Session::of_this_run(o.Common);
   session.state().DeepScan = o.Common.Deep;
@@ -40,6 +63,7 @@ int run_undelete(const UndeleteOptions& o) {
   });
   start_undelete(state);
   session.host().end_progress();
+  if (!state.Outcomes.Files.empty() && !o.Common.Quiet) std::cerr << undelete_summary(state.Outcomes) << "\n";
   if (!o.Manifest.empty()) {
     std::string error;
     if (!write_manifest(state, o.Manifest, error)) {

@@ -37,21 +37,12 @@ int run_wipe(const WipeOptions& o) {
     std::cerr << "vestrel-cli wipe: nothing to wipe: no found file matches the SELECTION\n";
     return session.finish_code() == kExitStopped ? kExitStopped : kExitPartly;
   }
-  std::string drives;
-  for (const DriveInfo& d : state.ScannedDrives) {
-    const bool holds = std::any_of(state.Files.begin(), state.Files.end(),
-                                   [&](const FileInfo& f) { return f.Checked == 1 && f.DriveLetter == d.Letter; });
-    if (holds) drives += (drives.empty() ? "" : ", ") + drive_column(d.Letter) + ":";
-  }
-  const std::string question = "Destroy on " + drives + " what is left of the " + std::to_string(count) +
-                               " selected deleted file" + (count == 1 ? "" : "s") + "? This cannot be undone.";
-  if (!session.host().ask_yes_no(question)) {
+  // The engine asks, naming the files and the drives.
+  start_wipe(state);
+  if (session.host().refused()) {
     std::cerr << "vestrel-cli wipe: not confirmed; nothing was wiped (--yes wipes without asking)\n";
     return kExitPartly;
   }
-  // The engine's own question was asked above in the terminal's words.
-  session.host().assume_yes();
-  start_wipe(state);
   session.host().end_progress();
   return session.finish_code();
 }

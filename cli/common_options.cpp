@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 namespace vestrel::cli {
 
@@ -49,8 +51,9 @@ void add_quiet_option(CLI::App& command, CommonOptions& o) {
 
 void add_deep_option(CLI::App& command, CommonOptions& o) {
   command.add_flag("--deep", o.Deep,
-                   "Also search the free space for folders no walk reaches (deleted folders' other clusters, "
-                   "the folders of a quick-formatted FAT volume); takes as long as reading the free space");
+                   "Also search the free space for what no walk reaches: deleted folders' other clusters, the "
+                   "folders of a quick-formatted FAT or exFAT volume, the file records of a quick-formatted NTFS "
+                   "volume; takes as long as reading the free space");
 }
 
 void add_carve_option(CLI::App& command, CommonOptions& o) {
@@ -82,17 +85,43 @@ void add_format_option(CLI::App& command, OutputFormat& format) {
       ->type_name("FORMAT");
 }
 
+std::optional<int64_t> parse_byte_count(const std::string& text) {
+  size_t end = 0;
+  while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == '.')) ++end;
+  const std::string number = text.substr(0, end);
+  std::string unit = text.substr(end);
+  for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (unit.empty()) return all_digits(number) ? std::optional<int64_t>(std::stoll(number)) : std::nullopt;
+  // K, M, G and KiB, MiB, GiB count in 1024s, KB, MB, GB in 1000s, as the GNU tools take them.
+  static const std::pair<const char*, double> kUnits[] = {
+      {"K", 1024.0},   {"KIB", 1024.0},   {"KB", 1e3}, {"M", 1048576.0}, {"MIB", 1048576.0},
+      {"MB", 1e6},     {"G", 1073741824.0}, {"GIB", 1073741824.0}, {"GB", 1e9}, {"B", 1.0}};
+  const auto found = std::find_if(std::begin(kUnits), std::end(kUnits), [&](const auto& u) { return unit == u.first; });
+  const size_t dot = number.find('.');
+  const std::string whole = number.substr(0, dot), part = dot == std::string::npos ? "" : number.substr(dot + 1);
+  if (found == std::end(kUnits) || !all_digits(whole) || (dot != std::string::npos && !all_digits(part)))
+    return std::nullopt;
+  const double bytes = std::stod(number) * found->second;
+  if (!(bytes < 9.2e18)) return std::nullopt;
+  return static_cast<int64_t>(bytes);
+}
+
 CLI::Validator byte_count_check() {
   return CLI::Validator(
-      [](std::string& v) { return all_digits(v) ? std::string() : "'" + v + "' is not a number of bytes (0 or more)"; },
+      [](std::string& v) {
+        const std::optional<int64_t> bytes = parse_byte_count(v);
+        if (!bytes) return "'" + v + "' is not a number of bytes (0 or more, with K, M, G or KiB, MiB, GiB after it)";
+        v = std::to_string(*bytes);
+        return std::string();
+      },
       "", "");
 }
 
-CLI::Validator whole_number_check() {
+CLI::Validator status_number_check() {
   return CLI::Validator(
       [](std::string& v) {
-        const bool ok = all_digits(v) || (v.size() > 1 && v[0] == '-' && all_digits(v.substr(1)));
-        return ok ? std::string() : "'" + v + "' is not a whole number";
+        const bool ok = all_digits(v) && v.size() <= 3 && std::stoi(v) <= 100;
+        return ok ? std::string() : "'" + v + "' is not a status number from 0 to 100";
       },
       "", "");
 }

@@ -3,7 +3,9 @@
 // checks that give every option the tool's own error message.
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,10 @@ CLI::Option* add_choice_option(CLI::App& command, const std::string& name, T& ta
 }
 
 // Checks for numbers: a size in bytes (0 or more) and a whole number (a sign allowed).
+// A count of bytes, with a unit after it or none; nothing when the text is none.
+std::optional<int64_t> parse_byte_count(const std::string& text);
+// Takes a count of bytes and hands it on in bytes.
 CLI::Validator byte_count_check();
-CLI::Validator whole_number_check();
+CLI::Validator status_number_check();
 
 }  // namespace vestrel::cli

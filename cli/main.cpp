@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.footer(
       "Each command has --help. Results go to stdout; log lines, progress and errors to stderr.\n"
-      "Exit codes: 0 done; 1 done, but a drive could not be scanned, a file could not be written, or a\n"
-      "wipe had nothing to wipe or was not confirmed; 2 usage error or a SOURCE that cannot be opened;\n"
+      "Exit codes: 0 done; 1 done, but a drive could not be scanned or read, a file could not be written\n"
+      "or is probably overwritten, a question was answered no, or a wipe had nothing to wipe;\n"
+      "2 usage error or a SOURCE that cannot be opened;\n"
       "130 stopped by Ctrl+C.");
 
   std::vector<Command> commands = {add_drives_command(app),    add_scan_command(app),     add_undelete_command(app),

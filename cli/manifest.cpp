@@ -25,6 +25,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 const char* outcome_word(const FileResult& f) {
   switch (f.Outcome) {
     case FileOutcome::WrittenInFull: return "full";
+    case FileOutcome::Overwritten: return "overwritten";
     case FileOutcome::Skipped: return "skipped";
     default: return f.Written > 0 ? "in part" : "failed";
   }

@@ -77,17 +77,17 @@ void add_selection_options(CLI::App& command, SelectionOptions& o) {
   day("--modified-to", o.ModifiedTo, "Modified before the end of that day");
   day("--created-from", o.CreatedFrom, "Created after 00:00 of that day");
   day("--created-to", o.CreatedTo, "Created before the end of that day");
-  command.add_option("--larger-than", o.LargerThan, "Size above BYTES")
+  command.add_option("--larger-than", o.LargerThan, "Size above BYTES (K, M, G and KiB, MiB, GiB: 1024s; KB, MB, GB: 1000s)")
       ->type_name("BYTES")
-      ->check(byte_count_check())
+      ->transform(byte_count_check())
       ->group(group);
   command.add_option("--smaller-than", o.SmallerThan, "Size below BYTES")
       ->type_name("BYTES")
-      ->check(byte_count_check())
+      ->transform(byte_count_check())
       ->group(group);
-  command.add_option("--min-status", o.MinStatus, "Status number at least N")
+  command.add_option("--min-status", o.MinStatus, "Status number at least N (0 to 100; 100 is Very Good)")
       ->type_name("N")
-      ->check(whole_number_check())
+      ->check(status_number_check())
       ->group(group);
   command.add_option("--record", o.Records, "Drive letter and record number, e.g. c:12 (repeatable)")
       ->type_name("L:N")

@@ -6,7 +6,6 @@
 
 #include "engine/scan_driver.h"
 #include "cli/exit_codes.h"
-#include "volume/system_error.h"
 
 namespace vestrel::cli {
 
@@ -23,19 +22,19 @@ Session::Session(const CommonOptions& options)
   state_.ListSystemDevices = sources_.empty();
 }
 
-bool Session::check_sources() {
+bool Session::check_sources(bool must_open) {
+  if (sources_.size() > 24) {
+    std::cerr << "vestrel-cli: at most 24 sources can be given (drive letters c to z)\n";
+    return false;
+  }
   for (const std::string& s : sources_) {
     int error = 0;
     VolumeSource src;
     src.Path = s;
-    if (!state_.OpenDevice(src, Access::ReadOnly, error)) {
-      std::cerr << "vestrel-cli: cannot open '" << s << "': " << system_error_text(error) << "\n";
+    if (must_open && !state_.OpenDevice(src, Access::ReadOnly, error)) {
+      std::cerr << "vestrel-cli: cannot open '" << s << "': " << source_problem_text(error) << "\n";
       return false;
     }
-  }
-  if (sources_.size() > 24) {
-    std::cerr << "vestrel-cli: at most 24 sources can be given (drive letters c to z)\n";
-    return false;
   }
   return true;
 }

@@ -16,8 +16,9 @@ class Session {
   // record by record would keep the user waiting.
   static Session& of_this_run(const CommonOptions& options);
 
-  // Names each SOURCE that cannot be opened, with the reason, on stderr; false when one could not.
-  bool check_sources();
+  // Names each SOURCE that cannot be opened, with the reason, on stderr; false when one could not (and
+  // must_open), or when there are too many.
+  bool check_sources(bool must_open = true);
   // Lists the drives: the SOURCEs with letters from c on, or the system's drives when none was given.
   // False, with a message on stderr, when a --drive letter names none of them.
   bool list_drives();

@@ -44,8 +44,6 @@ class TerminalHost : public Host {
 
   // From now on the bar shows these counts, read at every pump, instead of the engine's percentage.
   void follow_work(std::function<WorkCounts()> counts);
-  // Answers every later question with yes (the command asked the user itself).
-  void assume_yes() { options_.AssumeYes = true; }
   // Whether a question was answered no (or could not be asked).
   bool refused() const { return refused_; }
 

@@ -1,5 +1,10 @@
 #include "engine/commands.h"
 
+#include <cctype>
+#include <set>
+#include <string>
+#include <utility>
+
 #include "actions/raw_dumps.h"
 #include "actions/undelete.h"
 #include "actions/wipe.h"
@@ -28,6 +33,24 @@ bool run_busy(AppState& state, BusyAction action, void (*enter)(AppState&), void
   return true;
 }
 
+// The wipe's question: how many files, on which drives, and that it cannot be undone.
+std::string wipe_question(const AppState& state) {
+  const std::vector<int32_t> ticked = ticked_records(state.Files);
+  if (ticked.empty()) return state.text(kTextWipeQuestion);
+  std::set<int32_t> drives;
+  for (int32_t index : ticked) drives.insert(state.Files[static_cast<size_t>(index)].DriveIndex);
+  std::string names;
+  for (int32_t d : drives) {
+    const DriveInfo& drive = state.ScannedDrives.at(static_cast<size_t>(d));
+    names += (names.empty() ? "" : ", ") + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive.Letter)))) +
+             ":\\ (" + drive.Source.Path + ")";
+  }
+  std::string question = state.text(kTextWipeFilesQuestion);
+  for (const auto& [mark, value] : {std::pair<std::string, std::string>{"%1", std::to_string(ticked.size())}, {"%2", names}})
+    if (const size_t at = question.find(mark); at != std::string::npos) question.replace(at, mark.size(), value);
+  return question;
+}
+
 }  // namespace
 
 void start_scan(AppState& state) {
@@ -49,7 +72,7 @@ void start_undelete(AppState& state) {
 
 void start_wipe(AppState& state) {
   // Kept on purpose: the question comes first, also when the answer only stops a running wipe.
-  if (!state.host.ask_yes_no(state.text(kTextWipeQuestion))) return;
+  if (!state.host.ask_yes_no(wipe_question(state))) return;
   run_busy(state, BusyAction::Wipe, disable_all_w, enable_all_w, [&] { run_wipe(state); });
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "engine/app_state.h"
 #include "actions/file_system_readers.h"
@@ -30,6 +31,36 @@ std::string missing_part_text(const DriveInfo& drive) {
 
 std::string no_file_system_text(const DriveInfo& drive) {
   return drive.Found.empty() ? "no FAT, exFAT or NTFS file system" : "no file system to scan: " + drive.Found;
+}
+
+namespace {
+
+bool no_medium(int e) {
+#ifdef ENOMEDIUM
+  if (e == ENOMEDIUM) return true;
+#endif
+  return e == ENXIO || e == ENODEV;
+}
+
+}  // namespace
+
+std::string source_problem_text(int e) {
+  if (e == 0) return {};
+  std::string advice;
+  if (e == EACCES || e == EPERM)
+    advice = "You may not read it: run Vestrel as administrator (sudo or pkexec), or take an image of it that you may "
+             "read and open that";
+  else if (e == ENOENT)
+    advice = "Look at the name, or plug the device in and refresh the list";
+  else if (e == EISDIR)
+    advice = "Name an image file or a device, not a folder";
+  else if (e == EBUSY)
+    advice = "Another program holds it: unmount it or close that program, then refresh the list";
+  else if (no_medium(e))
+    advice = "Insert the medium or plug the device in, then refresh the list";
+  else if (e == EIO)
+    advice = "The device fails to read: take an image of it (dd conv=noerror,sync, or ddrescue) and open that";
+  return system_error_text(e) + (advice.empty() ? "" : ". " + advice);
 }
 
 std::vector<DriveCandidate> expand_partitions(const DriveCandidate& source, const DeviceOpener& opener) {
@@ -78,6 +109,7 @@ void get_drives(AppState& state) {
     d.Kind = !c.Removable ? 1 : letter <= 'c' ? 0 : 2;
     d.Selected = letter == 'c' ? 1 : 0;
     d.FileSystem = reduce_fs_name(probe.FileSystemName);
+    d.SourceError = probe.SourceError;
     d.TotalBytes = probe.TotalBytes;
     d.FreeBytes = probe.FreeBytes;
     d.VolumeBytes = probe.VolumeBytes;
@@ -89,10 +121,9 @@ void get_drives(AppState& state) {
     d.Source = c.Source;
     d.Hint = c.Hint;
     d.Partition = c.Partition;
-    // The window shows the hint beside the drive: the one place it can say why an image did not open.
-    if (probe.OpenError) d.Hint += " (" + system_error_text(probe.OpenError) + ")";
     if (d.cut_short())
       d.Hint += " (only " + std::to_string(d.SourceBytes) + " of " + std::to_string(d.VolumeBytes) + " bytes present)";
+    if (d.SourceError != 0) d.Hint += ": cannot be read: " + source_problem_text(d.SourceError);
     state.Drives.push_back(std::move(d));
     ++letter;
   }
@@ -117,7 +148,8 @@ void draw_drives(AppState& state) {
     const DriveInfo& d = state.Drives[i];
     TreeNode node;
     node.Text = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(d.Letter)))) + ":\\ " +
-                drive_size_text(d.SizeMB) + (d.cut_short() ? " cut short" : "");
+                drive_size_text(d.SizeMB) + (d.cut_short() ? " cut short" : "") +
+                (d.SourceError != 0 ? " " + system_error_text(d.SourceError) : "");
     node.Picture = 1;
     node.State = d.Selected ? 1 : 2;
     node.Ref = static_cast<int>(i);

@@ -18,6 +18,8 @@ std::string missing_part_text(const DriveInfo& drive);
 
 // Why a drive without a file system the readers know cannot be scanned: what was found there, when known.
 std::string no_file_system_text(const DriveInfo& drive);
+// Why a source cannot be read, by the system's error number (0: empty), and what to do about it.
+std::string source_problem_text(int error);
 
 // "exFAT", "FAT32", "FAT" or "NTFS" found anywhere in the name, ignoring case, in that order; else empty.
 std::string reduce_fs_name(const std::string& name);

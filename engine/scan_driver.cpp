@@ -84,6 +84,7 @@ bool scan(AppState& state) {
     int open_error = 0;
     const bool opens = drive.FileSystem.empty() && state.OpenDevice(drive.Source, Access::ReadOnly, open_error);
     result.Reason = state.Unreadable.DeviceGone       ? "the device no longer answers"
+                    : drive.SourceError != 0       ? "cannot be read: " + source_problem_text(drive.SourceError)
                     : reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
                     : !opens && open_error         ? system_error_text(open_error)
                                                    : no_file_system_text(drive);

@@ -17,6 +17,8 @@ ExfatLayout LayoutOf(ExfatVolume& vol, const ExfatEntrySet& set) {
 int ExfatQuality(ExfatVolume& vol, const ExfatEntrySet& set, ExfatLayout layout) {
   const uint64_t n = ClustersOf(vol, set.DataLength);
   if (n == 0) return 0;
+  // As on FAT: a file whose first cluster another file holds begins with that file's data, whatever the rest.
+  if (vol.InUse(set.FirstCluster)) return 0;
   uint64_t free = 0;
   if (layout == ExfatLayout::Chain) {
     uint32_t c = set.FirstCluster;

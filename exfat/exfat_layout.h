@@ -16,7 +16,7 @@ enum class ExfatLayout {
 ExfatLayout LayoutOf(ExfatVolume& vol, const ExfatEntrySet& set);
 uint64_t ClustersOf(const ExfatVolume& vol, uint64_t bytes);
 // The share in percent of the file's clusters that the bitmap shows free: the chain's when the FAT still
-// links it, else the run from the first cluster on.
+// links it, else the run from the first cluster on; 0 when the first cluster is in use.
 int ExfatQuality(ExfatVolume& vol, const ExfatEntrySet& set, ExfatLayout layout);
 
 }  // namespace vestrel

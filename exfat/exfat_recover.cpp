@@ -13,6 +13,17 @@ namespace vestrel {
 
 namespace {
 
+// The cluster a recovery takes after c in the file's layout. Once no free cluster lies past c, none lies past
+// a later one: the bitmap is not searched again.
+uint32_t NextTaken(ExfatVolume& vol, ExfatLayout layout, uint32_t c, bool& free_left) {
+  if (layout == ExfatLayout::Chain) return vol.FatEntry(c);
+  if (layout == ExfatLayout::FreeClusters && free_left) {
+    if (const uint32_t next = vol.NextFreeCluster(c)) return next;
+    free_left = false;
+  }
+  return c + 1;
+}
+
 // Copies a file's clusters in the order its layout gives, zeros past its valid data length.
 class ExfatRecovery {
  public:
@@ -45,10 +56,10 @@ class ExfatRecovery {
         // The piece: c and the clusters right after it that the layout takes next, up to the valid data's end.
         const uint64_t data = std::min(most, ClustersFor(valid - at));
         n = 1;
-        uint32_t last = c, next = Next(layout, c, free_left);
+        uint32_t last = c, next = NextTaken(vol_, layout, c, free_left);
         while (n < data && next == last + 1 && vol_.IsDataCluster(next)) {
           last = next;
-          next = Next(layout, last, free_left);
+          next = NextTaken(vol_, layout, last, free_left);
           ++n;
         }
         const int64_t offset = vol_.ClusterOffset(c);
@@ -87,16 +98,6 @@ class ExfatRecovery {
     return std::max<uint64_t>(1, (bytes + vol_.ClusterBytes() - 1) / vol_.ClusterBytes());
   }
 
-  uint32_t Next(ExfatLayout layout, uint32_t c, bool& free_left) {
-    if (layout == ExfatLayout::Chain) return vol_.FatEntry(c);
-    if (layout == ExfatLayout::FreeClusters && free_left) {
-      // Once no free cluster lies past c, none lies past a later one: the bitmap is not searched again.
-      if (const uint32_t next = vol_.NextFreeCluster(c)) return next;
-      free_left = false;
-    }
-    return c + 1;
-  }
-
   VolumeJob& job_;
   ExfatVolume& vol_;
   ByteSink& out_;
@@ -120,20 +121,41 @@ struct ExfatRecoveryVolume : OpenedVolume {
   ExfatVolume Vol;
 };
 
+ExfatRecoveryVolume* HeldExfatVolume(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  ExfatRecoveryVolume* held = held_volume<ExfatRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return ExfatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
+  });
+  if (held) held->Restart();
+  return held;
+}
+
 }  // namespace
+
+std::vector<ByteRange> FreeExfatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  std::vector<ByteRange> out;
+  ExfatRecoveryVolume* held = HeldExfatVolume(job, hold, record);
+  ExfatRecordSet found;
+  if (!held || !LocateExfatSet(held->Vol, record, found)) return out;
+  ExfatVolume& vol = held->Vol;
+  const ExfatEntrySet& set = found.Set;
+  const ExfatLayout layout = LayoutOf(vol, set);
+  // Past the valid data length the recovery reads nothing.
+  uint64_t left = ClustersOf(vol, std::min(set.ValidDataLength, set.DataLength));
+  bool free_left = true;
+  for (uint32_t c = set.FirstCluster; vol.IsDataCluster(c) && left > 0; --left, c = NextTaken(vol, layout, c, free_left))
+    if (!vol.InUse(c)) add_range(out, vol.ClusterOffset(c), int64_t(vol.ClusterBytes()));
+  return out;
+}
 
 RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out) {
   RecoveryResult result;
   result.Size = record.Size;
   ExfatRecordSet found;
-  ExfatRecoveryVolume* held = held_volume<ExfatRecoveryVolume>(hold, record.DriveIndex, [&] {
-    return ExfatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
-  });
+  ExfatRecoveryVolume* held = HeldExfatVolume(job, hold, record);
   if (!held) {
     result.Problem = "The volume cannot be read as exFAT";
     return result;
   }
-  held->Restart();
   if (!LocateExfatSet(held->Vol, record, found)) {
     result.Problem = "Its folder entries changed since the scan; scan the drive again";
   } else {

@@ -1,6 +1,7 @@
 #pragma once
 // The exFAT reader: deleted-file scan, recovery and wipe of exFAT volumes.
 #include <string>
+#include <vector>
 
 #include "store/free_space.h"
 #include "store/opened_volume.h"
@@ -26,5 +27,8 @@ RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& r
 int RecoverExfatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Overwrites the record's entry set on its volume: 1 when written, else 0.
 int WipeExfatFile(VolumeJob& job, FileInfo& record);
+// The clusters that CopyExfatFile reads for the record and that the allocation bitmap shows free, as volume
+// bytes.
+std::vector<ByteRange> FreeExfatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 
 }  // namespace vestrel

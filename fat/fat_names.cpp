@@ -36,10 +36,24 @@ std::string_view TrimmedField(const uint8_t* bytes, size_t width) {
   return {reinterpret_cast<const char*>(bytes) + begin, end - begin};
 }
 
+namespace {
+
+// Windows keeps an all-lower-case base name or extension that fits 8.3 as a flag of byte 12 instead of a
+// long name: bit 3 for the base, bit 4 for the extension.
+std::string CasedField(std::string_view field, bool lower) {
+  std::string out(field);
+  if (lower)
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
 std::string ShortEntryName(const uint8_t* entry) {
-  std::string name(TrimmedField(entry, 8));
+  std::string name = CasedField(TrimmedField(entry, 8), entry[12] & 0x08);
   std::string_view ext = TrimmedField(entry + 8, 3);
-  if (!ext.empty()) name += "." + std::string(ext);
+  if (!ext.empty()) name += "." + CasedField(ext, entry[12] & 0x10);
   return name;
 }
 

@@ -31,7 +31,47 @@ struct FatRecoveryVolume : OpenedVolume {
   FatVolume Vol;
 };
 
+// The cluster a recovery takes after a cluster: the next free one, or once none is left, the one that
+// follows it; 0 past the last.
+class NextTaken {
+ public:
+  explicit NextTaken(FatVolume& vol) : vol_(vol) {}
+  uint32_t operator()(uint32_t cluster) {
+    // Once no free cluster lies past c, none lies past any later cluster: the table is not searched
+    // again (on a full volume that search made the recovery quadratic in its cluster count).
+    const uint32_t next = free_left_ ? vol_.NextFreeCluster(cluster, vol_.LastCluster() + 1) : 0;
+    if (next >= 2) return next;
+    free_left_ = false;
+    return cluster < vol_.LastCluster() ? cluster + 1 : 0;
+  }
+
+ private:
+  FatVolume& vol_;
+  bool free_left_ = true;
+};
+
+FatRecoveryVolume* HeldFatVolume(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  FatRecoveryVolume* held = held_volume<FatRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return FatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
+  });
+  if (held) held->Restart();
+  return held;
+}
+
 }  // namespace
+
+std::vector<ByteRange> FreeFatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  std::vector<ByteRange> out;
+  FatRecoveryVolume* held = HeldFatVolume(job, hold, record);
+  if (!held || record.Size <= 0) return out;
+  FatVolume& vol = held->Vol;
+  const uint64_t cluster_bytes = vol.ClusterBytes();
+  NextTaken next_of(vol);
+  uint64_t left = (uint64_t(record.Size) + cluster_bytes - 1) / cluster_bytes;
+  for (uint32_t c = static_cast<uint32_t>(record.FirstCluster); vol.IsDataCluster(c) && left > 0; --left, c = next_of(c))
+    if (vol.ReadFatEntry(*vol.ProbeBuffer, c) == 0) add_range(out, vol.ClusterOffset(c), int64_t(cluster_bytes));
+  return out;
+}
 
 // A deleted file's chain is gone, so its data is taken from the first cluster on, then from each next
 // cluster that the FAT shows free, until Size bytes are written (kept on purpose: the FAT of a
@@ -40,31 +80,18 @@ RecoveryResult CopyFatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& rec
   std::string error;
   RecoveryResult result;
   result.Size = record.Size;
-  FatRecoveryVolume* held = held_volume<FatRecoveryVolume>(hold, record.DriveIndex, [&] {
-    return FatRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)));
-  });
+  FatRecoveryVolume* held = HeldFatVolume(job, hold, record);
   if (!held) {
     result.Problem = "The volume could not be read.";
     return result;
   }
-  held->Restart();
   FatVolume& vol = held->Vol;
 
   uint32_t c = static_cast<uint32_t>(record.FirstCluster);
   const uint64_t cluster_bytes = vol.ClusterBytes();
   CopyPieces pieces(cluster_bytes, uint64_t(std::max<int64_t>(record.Size, 0)));
   uint64_t counter = 0;
-  const uint32_t limit = vol.LastCluster() + 1;
-  bool free_left = true;
-  // The cluster taken after c: the next free one, or once none is left, the one that follows it.
-  const auto next_of = [&](uint32_t cluster) {
-    // Once no free cluster lies past c, none lies past any later cluster: the table is not searched
-    // again (on a full volume that search made the recovery quadratic in its cluster count).
-    const uint32_t next = free_left ? vol.NextFreeCluster(cluster, limit) : 0;
-    if (next >= 2) return next;
-    free_left = false;
-    return cluster < vol.LastCluster() ? cluster + 1 : 0;
-  };
+  NextTaken next_of(vol);
   // Nothing outside the data area is taken, not even as the first cluster.
   if (!vol.IsDataCluster(c)) result.Problem = "Its first cluster " + std::to_string(c) + " lies outside the data area.";
   while (vol.IsDataCluster(c)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The FAT reader: deleted-entry scan, recovery and wipe of FAT12, FAT16 and FAT32 volumes.
 #include <string>
+#include <vector>
 
 #include "store/free_space.h"
 #include "store/opened_volume.h"
@@ -25,5 +26,7 @@ int FatFreeRuns(VolumeJob& job, const FreeRunSink& sink);
 int RecoverFatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.
 int WipeFatFile(VolumeJob& job, FileInfo& record);
+// The clusters that CopyFatFile reads for the record and that the FAT shows free, as volume bytes.
+std::vector<ByteRange> FreeFatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 
 }  // namespace vestrel

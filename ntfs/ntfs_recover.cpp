@@ -211,30 +211,41 @@ struct NtfsRecoveryVolume : OpenedVolume {
   NtfsVolume Vol;
 };
 
+NtfsRecoveryVolume* HeldNtfsVolume(VolumeJob& job, VolumeHold& hold, const FileInfo& record, std::string& problem) {
+  NtfsRecoveryVolume* held = held_volume<NtfsRecoveryVolume>(hold, record.DriveIndex, [&] {
+    return NtfsRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), problem);
+  });
+  // Each file reads as through a reader opened for it alone; what the reader read whole still holds.
+  if (held) held->Vol.reader().RestartIfFailed();
+  return held;
+}
+
+// The extents of the record's data: false when its file record cannot be read.
+bool ReadDataExtents(NtfsVolume& volume, const FileInfo& record, DataExtents& extents) {
+  std::vector<uint8_t> file_record;
+  bool in_table = true;
+  if (!ReadListedRecord(volume, record, file_record, in_table)) return false;
+  if (in_table)
+    CollectDataExtents(volume, record.RecordNo, file_record, extents);
+  else
+    FoundRecordExtents(file_record, volume.geometry().ClusterBytes, extents);
+  return true;
+}
+
 // Copies the record's data into out; target names the file in messages.
 RecoveryResult CopyNtfsData(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out,
                             const std::string& target_path) {
   std::string problem;
-  NtfsRecoveryVolume* held = held_volume<NtfsRecoveryVolume>(hold, record.DriveIndex, [&] {
-    return NtfsRecoveryVolume::Open(job, job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex)), problem);
-  });
+  NtfsRecoveryVolume* held = HeldNtfsVolume(job, hold, record, problem);
   if (!held) return {0, record.Size, problem};
   NtfsVolume& volume = held->Vol;
-  // Each file reads as through a reader opened for it alone; what the reader read whole still holds.
-  volume.reader().RestartIfFailed();
   NtfsRecovery recovery(job, volume, out, target_path, record.Size);
   DataExtents extents;
-  std::vector<uint8_t> file_record;
-  bool in_table = true;
-  if (!ReadListedRecord(volume, record, file_record, in_table)) {
+  if (!ReadDataExtents(volume, record, extents)) {
     recovery.fail("Its file record " + std::to_string(record.RecordNo) + " cannot be read");
   } else {
     // The file record's cluster holds other records: only what its data meets counts against it.
     job.Unreadable.clear();
-    if (in_table)
-      CollectDataExtents(volume, record.RecordNo, file_record, extents);
-    else
-      FoundRecordExtents(file_record, volume.geometry().ClusterBytes, extents);
     if (extents.empty())
       recovery.fail("Its file record " + std::to_string(record.RecordNo) + " holds no data attribute");
     else if (extents.first().resident())
@@ -246,6 +257,28 @@ RecoveryResult CopyNtfsData(VolumeJob& job, VolumeHold& hold, const FileInfo& re
 }
 
 }  // namespace
+
+std::vector<ByteRange> FreeNtfsContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  std::vector<ByteRange> out;
+  std::string problem;
+  NtfsRecoveryVolume* held = HeldNtfsVolume(job, hold, record, problem);
+  DataExtents extents;
+  // Resident data lies in the file record, which the wipe clears.
+  if (!held || !ReadDataExtents(held->Vol, record, extents) || extents.empty() || extents.first().resident()) return out;
+  NtfsVolume& volume = held->Vol;
+  const int64_t cluster = volume.geometry().ClusterBytes;
+  const int64_t end = std::min(extents.EndVcn(), (std::max<int64_t>(record.Size, 0) + cluster - 1) / cluster);
+  for (int64_t vcn = 0; vcn < end;) {
+    int64_t lcn = 0, remaining = 0;
+    if (!extents.Map(vcn, lcn, remaining) || remaining <= 0) break;
+    const int64_t n = std::min(remaining, end - vcn);
+    bool used = true;
+    for (int64_t k = 0; lcn != 0 && k < n; ++k)
+      if (volume.TestCluster(lcn + k, used) && !used) add_range(out, (lcn + k) * cluster, cluster);
+    vcn += n;
+  }
+  return out;
+}
 
 RecoveryResult CopyNtfsFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out) {
   return CopyNtfsData(job, hold, record, out, record.Name);

@@ -2,6 +2,7 @@
 // The NTFS reader: deleted-file scan, recovery and wipe of NTFS volumes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "store/free_space.h"
 #include "store/opened_volume.h"
@@ -26,6 +27,9 @@ RecoveryResult CopyNtfsFile(VolumeJob& job, VolumeHold& hold, const FileInfo& re
 int RecoverNtfsFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Zeroes the record's file record on its volume: 1 when written.
 int wipe_ntfs_record(VolumeJob& job, FileInfo& record);
+// The clusters that CopyNtfsFile reads for the record and that the volume's bitmap shows free, as volume
+// bytes; none for data kept in the file record.
+std::vector<ByteRange> FreeNtfsContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 
 constexpr size_t kMftDumpBytes = 1024;
 // Fills buffer (kMftDumpBytes) with the bytes of the record's file record as stored on its volume,

@@ -7,10 +7,10 @@ set(CPACK_PACKAGE_NAME vestrel)
 set(CPACK_PACKAGE_VENDOR Corvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Corvane <${VESTREL_SUPPORT_MAIL}>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find deleted files on FAT and NTFS volumes and recover them")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find deleted files on FAT, exFAT and NTFS volumes and recover them")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Vestrel reads the file-system structures of FAT12, FAT16, FAT32 and NTFS
-volumes, and of images of them, lists the deleted files it finds there with a
+    "Vestrel reads the file-system structures of FAT12, FAT16, FAT32, exFAT and
+NTFS volumes, and of images of them, lists the deleted files it finds there with a
 recovery grade, and copies what is left of them into a folder. It comes as a
 window (vestrel) and a command-line tool (vestrel-cli).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -39,4 +39,5 @@ if(WIN32)
     set(CPACK_NSIS_INSTALLED_ICON_NAME vestrel.exe)
   endif()
 endif()
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vestrel)
 include(CPack)

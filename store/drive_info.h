@@ -19,6 +19,7 @@ struct DriveInfo {
   int64_t FreeBytes = 0;   // free clusters x cluster size
   int64_t VolumeBytes = 0;  // the size the boot sector gives the volume; 0 when none was recognised
   int64_t SourceBytes = 0;  // what the image, device or partition holds
+  int SourceError = 0;      // errno when the source could not be opened or its first sector read
   int32_t FirstRecord = 0;  // store size when the drive's scan began: FAT record numbers count from it
   std::vector<FolderInfo> Folders;
   VolumeSource Source;

@@ -10,8 +10,9 @@
 namespace vestrel {
 
 enum class DriveOutcome { Scanned, Stopped, CutShort, DriveError };
-// Skipped: an undelete that resumes found the file written before.
-enum class FileOutcome { WrittenInFull, WrittenInPart, NotWritten, Stopped, Wiped, WipeRefused, Skipped };
+// Skipped: an undelete that resumes found the file written before. Overwritten: written in full, but its
+// grade or its content says other files have taken its clusters.
+enum class FileOutcome { WrittenInFull, Overwritten, WrittenInPart, NotWritten, Stopped, Wiped, WipeRefused, Skipped };
 
 struct DriveResult {
   int32_t DriveIndex = -1;
@@ -32,15 +33,17 @@ struct FileResult {
 struct CommandOutcomes {
   std::vector<DriveResult> Drives;  // of the last scan
   std::vector<FileResult> Files;    // of the last undelete or wipe, and the dumps since
+  bool Declined = false;            // the last undelete was not confirmed and wrote nothing
 
-  // A drive not scanned in full or not read in full, or a file not written or not wiped.
+  // A drive not scanned in full or not read in full, a file not written or not wiped, or an undelete declined.
   bool any_failure() const {
+    if (Declined) return true;
     for (const DriveResult& d : Drives)
       if (d.Outcome == DriveOutcome::CutShort || d.Outcome == DriveOutcome::DriveError || !d.Unreadable.empty())
         return true;
     for (const FileResult& f : Files)
-      if (f.Outcome == FileOutcome::WrittenInPart || f.Outcome == FileOutcome::NotWritten ||
-          f.Outcome == FileOutcome::WipeRefused)
+      if (f.Outcome == FileOutcome::Overwritten || f.Outcome == FileOutcome::WrittenInPart ||
+          f.Outcome == FileOutcome::NotWritten || f.Outcome == FileOutcome::WipeRefused)
         return true;
     return false;
   }

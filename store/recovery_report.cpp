@@ -98,7 +98,11 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   const bool named_in_full =
       !complete && result.Named && !rename_no_replace(target_path, partial_path(target_path), error);
   const std::string written_path = complete || named_in_full ? target_path : partial_path(target_path);
-  const FileOutcome outcome = complete                ? FileOutcome::WrittenInFull
+  // Written bytes are not a recovered file when other files took its clusters.
+  const std::string overwritten =
+      complete && !job.StopRequested && job.OverwrittenNote ? job.OverwrittenNote(record, target_path) : std::string();
+  const FileOutcome outcome = !overwritten.empty()    ? FileOutcome::Overwritten
+                              : complete              ? FileOutcome::WrittenInFull
                               : job.StopRequested     ? FileOutcome::Stopped
                               : result.Written > 0    ? FileOutcome::WrittenInPart
                                                       : FileOutcome::NotWritten;
@@ -107,6 +111,10 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   if (job.StopRequested) {
     out_text(job.host, job.text(kTextInterrupted) + written_path);
     return complete;
+  }
+  if (!overwritten.empty()) {
+    out_text(job.host, overwritten + target_path, MessageKind::Error);
+    return true;
   }
   if (complete) {
     out_text(job.host, job.text(kTextUndeleted) + target_path);

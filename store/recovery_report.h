@@ -41,7 +41,8 @@ bool create_partial_file(const std::string& target_path, OutputFile& out, std::s
 void finish_output_file(const VolumeJob& job, const FileInfo& record, const std::string& target_path,
                         RecoveryResult& result, OutputFile& out);
 
-// Logs " Undeleted successfully: PATH" only for a file written in full, after giving it its final name;
+// Logs " Undeleted successfully: PATH" only for a file written in full, after giving it its final name,
+// unless the job's OverwrittenNote has words for it, which are logged as an error instead;
 // a stop logs the interruption,
 // anything else an error line with the bytes written of the size and the reason. Records the outcome;
 // false when the file is not complete.

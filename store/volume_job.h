@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ struct VolumeJob {
   // reader's recovery of CreatedTarget writes into it instead of creating it again.
   std::string CreatedTarget;
   OutputFile CreatedFile;
+  // For a file written in full to path: the log's words for content that is probably not the deleted
+  // file's (its grade, its first bytes), empty when nothing says so. Unset, nothing is looked at.
+  std::function<std::string(const FileInfo& record, const std::string& path)> OverwrittenNote;
 
   // Records what happened to one file.
   void record_outcome(const FileInfo& record, FileOutcome outcome, int64_t written = 0, const std::string& path = {}) {

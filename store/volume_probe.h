@@ -13,7 +13,7 @@ struct VolumeProbe {
   int64_t FreeBytes = 0;       // free clusters x cluster size
   int64_t VolumeBytes = 0;     // the size the boot sector gives the volume
   int64_t DeviceBytes = 0;     // what the source holds
-  int OpenError = 0;           // errno when the source could not be opened
+  int SourceError = 0;         // errno when the source could not be opened or its first sector read
   std::string Found;           // what a probe found where it could read no file system, when it can tell
 };
 

@@ -161,7 +161,27 @@ fill_volume() { # folder
     fi
 }
 
-exfat_test_content() {
+exexfat_preview_content() {
+    put deleted / "holiday photo.jpg" 480 photo
+    put deleted / "meeting notes.txt" 3000 text
+    # A photo whose first cluster a later file takes, the rest staying free: its entry lies in /old/, so
+    # the new file in the root leaves it be.
+    mkd live /old/
+    put scratch /old/ "first cluster taken.jpg" 400 photo
+    fs_rm "/old/first cluster taken.jpg"
+    put live / "took its first cluster.txt" 3000 text
+}
+
+case_content() {
+    # mtools keeps a short name's all-lower-case base or extension as flags in the entry's byte 12.
+    put deleted / lied.mp3 700 bin
+    put deleted / readme.TXT 500 text
+    put deleted / NOTES.txt 400 text
+    put deleted / Mixed.Mp3 300 bin
+    put live / song.mp3 200 bin
+}
+
+fat_test_content() {
     common_content
     put deleted / "outside the plane 😀𝄞 名前.txt" 800 text
     put deleted /docs/ "photo 名前 😀.jpg" 30000 jpg
@@ -214,6 +234,26 @@ preview_content() {
     put scratch /old/ "overwritten.jpg" 240 photo
     fs_rm /old/overwritten.jpg
     put live / "took its clusters.txt" 20000 text
+}
+
+exfat_preview_content() {
+    put deleted / "holiday photo.jpg" 480 photo
+    put deleted / "meeting notes.txt" 3000 text
+    # A photo whose first cluster a later file takes, the rest staying free: its entry lies in /old/, so
+    # the new file in the root leaves it be.
+    mkd live /old/
+    put scratch /old/ "first cluster taken.jpg" 400 photo
+    fs_rm "/old/first cluster taken.jpg"
+    put live / "took its first cluster.txt" 3000 text
+}
+
+case_content() {
+    # mtools keeps a short name's all-lower-case base or extension as flags in the entry's byte 12.
+    put deleted / lied.mp3 700 bin
+    put deleted / readme.TXT 500 text
+    put deleted / NOTES.txt 400 text
+    put deleted / Mixed.Mp3 300 bin
+    put live / song.mp3 200 bin
 }
 
 fat_test_content() {
@@ -677,10 +717,11 @@ build_exfat_formatted() { # name size-MiB cluster-bytes
     finish_formatted
 }
 
-build_exfat() { # name size-MiB cluster-bytes [boundary-bytes [sector-bytes]]
+build_exfat() { # name size-MiB cluster-bytes [boundary-bytes [sector-bytes [content]]]
     wanted "$1" || return 0
     begin "$1"
     FS=exfat CL=$3 FAT_BITS=
+    local content=${6:-exfat_test_content}
     truncate -s "${2}M" "$IMG"
     # mkfs.exfat takes its sector size from the device it formats.
     local sector=(--sector-size "${5:-512}")
@@ -689,10 +730,10 @@ build_exfat() { # name size-MiB cluster-bytes [boundary-bytes [sector-bytes]]
     losetup -d "$LOOP"
     LOOP=
     mount_exfat "${sector[@]}"
-    exfat_test_content
+    "$content"
     unmount_exfat
     "${FX[@]}" truth "$IMG" "$MAN" "$TRUTH"
-    expect_fragmented
+    [ "$content" != exfat_test_content ] || expect_fragmented
     mount_exfat "${sector[@]}"
     delete_marked
     unmount_exfat
@@ -773,4 +814,6 @@ build_exfat exfat-4k-sector 8 4096 "" 4096
 build_exfat_mbr exfat-mbr
 build_fat_destroyed carve-fat16 8192 16 2 carve_content
 build_ntfs_formatted carve-ntfs-formatted 16 4096 carve_content
+build_exfat preview-exfat 8 4096 "" "" exfat_preview_content
+build_fat fat12-case 360 12 1 case_content
 echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

@@ -13,6 +13,14 @@ struct ByteRange {
   bool operator==(const ByteRange&) const = default;
 };
 
+// Appends [offset, offset + length) to ranges, joined to the last one when it begins where that one ends.
+inline void add_range(std::vector<ByteRange>& ranges, int64_t offset, int64_t length) {
+  if (!ranges.empty() && ranges.back().Offset + ranges.back().Length == offset)
+    ranges.back().Length += length;
+  else
+    ranges.push_back({offset, length});
+}
+
 class UnreadableRanges {
  public:
   // Records [offset, offset + length); a part already recorded is not counted again.

@@ -14,8 +14,8 @@
 namespace {
 
 constexpr char kUsage[] = R"(Usage: vestrel [OPTION]... [IMAGE]...
-Vestrel finds deleted files on FAT12, FAT16, FAT32 and NTFS volumes and recovers them into a
-folder, in a window. vestrel-cli is the same engine on the command line.
+Vestrel finds deleted files on FAT12, FAT16, FAT32, exFAT and NTFS volumes and recovers them into
+a folder, in a window. vestrel-cli is the same engine on the command line.
 
 The IMAGEs (volume image files or block devices) are listed as drives C:, D:, ... in the order
 given, before the system's block devices. Reading a block device needs the rights to open it,

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "engine/app_state.h"
+#include "engine/commands.h"
 #include "actions/file_system_readers.h"
 #include "tests/support/test_support.h"
 
@@ -41,12 +44,9 @@ TEST(DriveList, ImagesGetLettersFromCAndTicksFollowTheCommands) {
   for (size_t i = 0; i < st.Drives.size(); ++i) {
     EXPECT_EQ(st.Drives[i].Letter, 'c' + static_cast<char>(i));
     EXPECT_EQ(st.Drives[i].FileSystem, fs[i]);
-    // An image that does not open says why (the window shows the hint beside the drive).
-    if (i < 4) {
-      EXPECT_EQ(st.Drives[i].Hint, st.ImagePaths[i]);
-    }
+    EXPECT_EQ(st.Drives[i].Hint.substr(0, st.ImagePaths[i].size()), st.ImagePaths[i]);
   }
-  EXPECT_EQ(st.Drives[4].Hint.rfind(st.ImagePaths[4] + " (", 0), 0u) << st.Drives[4].Hint;
+  EXPECT_EQ(st.Drives[4].Hint.rfind(st.ImagePaths[4] + ": cannot be read: ", 0), 0u) << st.Drives[4].Hint;
   EXPECT_EQ(st.Drives[2].SizeMB, 3);  // unrecognised: listed by the size of its source
   EXPECT_EQ(drives_section_caption(st), "Fast Search (5)");
   ASSERT_EQ(st.DriveTree.Children.size(), 5u);
@@ -90,8 +90,63 @@ TEST(DriveList, AContainerThatDoesNotOpenNamesItsFormatInTheHint) {
   draw_drives(st);
   ASSERT_EQ(st.Drives.size(), 1u);
   EXPECT_EQ(st.Drives[0].FileSystem, "");
-  EXPECT_EQ(st.Drives[0].Hint.rfind(broken + " (", 0), 0u) << st.Drives[0].Hint;
+  EXPECT_EQ(st.Drives[0].Hint.rfind(broken + ": cannot be read: ", 0), 0u) << st.Drives[0].Hint;
   EXPECT_NE(st.Drives[0].Hint.find("EnCase (E01) image"), std::string::npos) << st.Drives[0].Hint;
+}
+
+// A source the system will not let us read is listed with the system's reason, what to do and the size the
+// system tells, and its scan says the same; it is not a source "without a file system".
+TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
+  test::RecordingHost host;
+  AppState st(host);
+  st.LanguageBase = kEnglishBase;
+  const std::string dir = test::temp_dir();
+  const std::string denied = test::fixture_copy("fat12"), failing = test::fixture_copy("fat16");
+  struct Case {
+    std::string Path;
+    std::string Reason;  // the system's words, in the node's text
+    std::string Advice;  // a piece of what the hint and the scan's line say to do
+    int64_t Size;        // what the drive list tells of its size
+  };
+  const std::vector<Case> cases = {
+      {dir, "Is a directory", "not a folder", 0},
+      {dir + "/missing.img", "No such file or directory", "Look at the name", 0},
+      {denied, "Permission denied", "run Vestrel as administrator (sudo or pkexec)",
+       static_cast<int64_t>(std::filesystem::file_size(denied))},
+      {failing, "Input/output error", "take an image of it", static_cast<int64_t>(std::filesystem::file_size(failing))},
+  };
+  // As root no file is closed to us: the opener refuses the one image as the system refuses an ordinary user,
+  // and reads the other through a device whose first sector fails.
+  const DeviceOpener fail_first_sector = test::failing_opener({{0, 512}});
+  st.OpenDevice = [&](const VolumeSource& src, Access a, int& e) -> std::unique_ptr<Device> {
+    if (src.Path == denied) {
+      e = EACCES;
+      return nullptr;
+    }
+    return src.Path == failing ? fail_first_sector(src, a, e) : open_file_device(src, a, e);
+  };
+  for (const Case& c : cases) st.ImagePaths.push_back(c.Path);
+  st.ListSystemDevices = false;
+  draw_drives(st);
+  ASSERT_EQ(st.Drives.size(), cases.size());
+  select_all_drives(st);
+  start_scan(st);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const DriveInfo& d = st.Drives[i];
+    SCOPED_TRACE(c.Path);
+    EXPECT_EQ(d.FileSystem, "");
+    EXPECT_EQ(d.SourceBytes, c.Size);
+    EXPECT_EQ(d.SizeMB, static_cast<double>(c.Size / 1048576));
+    EXPECT_TRUE(st.DriveTree.Children[i].Text.ends_with(") " + c.Reason)) << st.DriveTree.Children[i].Text;
+    EXPECT_NE(d.Hint.find(c.Reason + ". "), std::string::npos) << d.Hint;
+    EXPECT_NE(d.Hint.find(c.Advice), std::string::npos) << d.Hint;
+    const std::string root = std::string(1, static_cast<char>('C' + i)) + ":\\";
+    const std::string line = "ERROR: Drive Error: " + root + " (" + c.Path + "): cannot be read: " + c.Reason + ". ";
+    EXPECT_TRUE(std::any_of(host.Log.begin(), host.Log.end(), [&](const std::string& l) { return l.find(line) != std::string::npos && l.find(c.Advice) != std::string::npos; }))
+        << line;
+  }
+  for (const std::string& l : host.Log) EXPECT_EQ(l.find("no FAT, exFAT or NTFS"), std::string::npos) << l;
 }
 
 TEST(DriveList, NoListableDrive) {

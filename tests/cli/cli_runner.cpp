@@ -5,6 +5,9 @@
 #endif
 
 #include <cstdlib>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 #include <fstream>
 #include <sstream>
 
@@ -34,9 +37,11 @@ std::string read_text(const std::string& path) {
   return ss.str();
 }
 
-CliResult run_cli(const std::vector<std::string>& args) {
+namespace {
+
+CliResult run_cli_after(const std::string& prefix, const std::vector<std::string>& args) {
   std::string dir = temp_dir();
-  std::string cmd = quote(VESTREL_CLI_PATH);
+  std::string cmd = prefix + quote(VESTREL_CLI_PATH);
   for (const std::string& a : args) cmd += " " + quote(a);
   CliResult r;
 #ifdef _WIN32
@@ -51,6 +56,16 @@ CliResult run_cli(const std::vector<std::string>& args) {
   r.Err = read_text(dir + "/err");
   return r;
 }
+
+}  // namespace
+
+CliResult run_cli(const std::vector<std::string>& args) { return run_cli_after("", args); }
+
+#ifndef _WIN32
+CliResult run_cli_unprivileged(const std::vector<std::string>& args) {
+  return run_cli_after(::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", args);
+}
+#endif
 
 std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
   std::vector<std::vector<std::string>> records;

@@ -12,6 +12,8 @@ struct CliResult {
 };
 
 CliResult run_cli(const std::vector<std::string>& args);
+// The same as an ordinary user: as the user nobody when the tests run as root.
+CliResult run_cli_unprivileged(const std::vector<std::string>& args);
 
 // A file's whole content as text; empty when it cannot be read.
 std::string read_text(const std::string& path);

@@ -41,7 +41,8 @@ TEST(CliExitCodes, SourcesAndUsage) {
       // The system's own words, which on Windows differ from one version (and from wine) to the next.
       {{"scan", missing}, 2, {missing, kWindows ? "" : "No such file or directory"}},
       {{"scan", image, folder}, 2, {folder, kWindows ? "" : "Is a directory"}},
-      {{"drives", missing}, 2, {missing}},
+      // Listed with the system's reason rather than refused: the drive list tells why it cannot be read.
+      {{"drives", missing}, 1, {"C cannot be read: " + std::string(kWindows ? "" : "No such file or directory")}},
       // Not a usage error: a drive without a file system, which the scan reports as a drive error
       // naming the drive, its source and the reason.
       {{"scan", empty}, 1, {"ERROR: Drive Error: C:\\ (" + empty + "): no FAT, exFAT or NTFS file system"}},
@@ -54,8 +55,9 @@ TEST(CliExitCodes, SourcesAndUsage) {
       {{"scan", "--sort", "colour", image}, 2, {"--sort: 'colour' is not one of created, modified, name, none"}},
       {{"scan", "--sort", "5", image}, 2, {"'5' is not one of"}},
       {{"scan", "--larger-than", "-5", image}, 2, {"'-5' is not a number of bytes"}},
-      {{"scan", "--smaller-than", "1k", image}, 2, {"'1k' is not a number of bytes"}},
-      {{"scan", "--min-status", "high", image}, 2, {"'high' is not a whole number"}},
+      {{"scan", "--smaller-than", "1x", image}, 2, {"'1x' is not a number of bytes (0 or more, with K, M, G or KiB, MiB, GiB after it)"}},
+      {{"scan", "--min-status", "high", image}, 2, {"'high' is not a status number from 0 to 100"}},
+      {{"scan", "--min-status", "150", image}, 2, {"'150' is not a status number from 0 to 100"}},
       {{"scan", "--drive", "7", image}, 2, {"'7' is not a drive letter"}},
       {{"scan", "--drive", "d", image}, 2, {"there is no drive d: among the SOURCEs (drives: c)"}},
       {{"drives", "--drive", "e", image, empty}, 2, {"there is no drive e:", "(drives: c, d)"}},
@@ -132,7 +134,9 @@ TEST(CliWipe, WithoutYesAndWithoutATerminalNothingIsWiped) {
   CliResult r = run_cli({"wipe", "--name", "many-clusters", image});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;
   // The question names what would be wiped, and its answer hint matches the answers taken.
-  EXPECT_NE(r.Err.find("Destroy on C: what is left of the 1 selected deleted file? This cannot be undone."),
+  EXPECT_NE(r.Err.find("Wipe 1 ticked file(s) on C:\\ (" + image +
+                       ")? Their entries, and the free clusters their recovery would read, are overwritten with zeros. "
+                       "This cannot be undone. (no terminal to answer: no)"),
             std::string::npos)
       << r.Err;
   EXPECT_EQ(r.Err.find("Press YES"), std::string::npos) << r.Err;
@@ -154,7 +158,15 @@ TEST(CliDumps, SectorZeroAndMftRecords) {
   EXPECT_EQ(again.ExitCode, 1);
   EXPECT_NE(again.Err.find("c-sector0.bin"), std::string::npos) << again.Err;
 
-  // FAT files have no MFT record: only the NTFS file is dumped.
+  // FAT and exFAT files have no MFT record: each selected one is refused with a line, and nothing is saved.
+  const std::string exfat = fixture_copy("exfat"), refused = temp_dir();
+  CliResult none = run_cli({"dump-mft", "--out", refused, "--name", "many-clusters", fat, exfat});
+  EXPECT_EQ(none.ExitCode, 1) << none.Err;
+  for (const std::string line : {"Error: C:\\many-clusters.txt: FAT volumes have no MFT, so the file has no MFT record to save",
+                                 "Error: D:\\many-clusters.txt: exFAT volumes have no MFT"})
+    EXPECT_NE(none.Err.find(line), std::string::npos) << none.Err;
+  EXPECT_TRUE(fs::is_empty(refused));
+  // Only the NTFS file is dumped.
   CliResult mft = run_cli({"dump-mft", "--out", out, "--name", "notes.txt", fat, ntfs});
   ASSERT_EQ(mft.ExitCode, 0) << mft.Err;
   std::vector<std::string> dumps;

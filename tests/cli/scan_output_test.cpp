@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <functional>
 
 #include "results/results_list.h"
@@ -16,7 +17,8 @@ namespace vestrel::test {
 namespace {
 
 const std::vector<std::string> kColumns = {"drive",       "fs",   "record",  "name",     "path",  "status",
-                                           "status_text", "size", "created", "modified", "mtime", "type"};
+                                           "status_text", "size", "created", "modified", "mtime", "type",
+                                           "source"};
 
 // The images of one run: a FAT and an NTFS volume get drives C and D.
 std::vector<std::string> two_images() { return {fixture_copy("fat16"), fixture_copy("ntfs")}; }
@@ -74,6 +76,8 @@ TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
       }
     }
     EXPECT_EQ(row[11], engine->State.Types.Rows.at(rec.TypeIndex).TypeName);
+    // Each row names the image it was found on.
+    EXPECT_EQ(row[12], images.at(static_cast<size_t>(rec.DriveIndex)));
 
     EXPECT_EQ(obj["drive"], row[0]);
     EXPECT_EQ(obj["fs"], row[1]);
@@ -87,6 +91,7 @@ TEST(CliScan, CsvAndJsonAgreeWithTheEngineStore) {
     EXPECT_EQ(obj["modified"], row[9]);
     EXPECT_EQ(obj["mtime"], row[10]);
     EXPECT_EQ(obj["type"], row[11]);
+    EXPECT_EQ(obj["source"], row[12]);
   }
   // Both drives took part, the first drive's records first.
   EXPECT_EQ(rows[1][0], "C");
@@ -103,6 +108,7 @@ TEST(CliScan, TableHasAHeaderAndOneAlignedLinePerFile) {
     lines.push_back(table.Out.substr(start, end - start));
   ASSERT_EQ(lines.size(), engine->files().size() + 1);
   EXPECT_EQ(lines[0].rfind("drive  fs", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].find("source"), std::string::npos) << lines[0];  // too wide for a table
   // The path column starts at the same place on every line whose name is ASCII.
   size_t path_col = lines[0].find("path");
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -221,6 +227,35 @@ TEST(CliDrives, RowsNameSourcePartitionAndWhatIsUnknown) {
   EXPECT_NE(table.Out.find(" MiB"), std::string::npos) << table.Out;
   EXPECT_EQ(table.Out.find("MB)"), std::string::npos) << table.Out;
   EXPECT_EQ(std::count(table.Out.begin(), table.Out.end(), '\n'), 2) << table.Out;
+}
+
+// Run as an ordinary user, a card image only root may read is listed with the system's reason, its real size
+// and what to do, and its scan says the same: not "no file system".
+TEST(CliDrives, ASourceTheUserMayNotReadSaysWhyAndWhatToDo) {
+  namespace fs = std::filesystem;
+  if (kWindows) GTEST_SKIP() << "file modes and setpriv: POSIX only";
+  const std::string image = fixture_copy("exfat");
+  const fs::path folder = fs::path(image).parent_path();
+  fs::permissions(folder.parent_path(), fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+  fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string size = std::to_string(fs::file_size(image));
+
+  CliResult csv = run_cli_unprivileged({"drives", "--format", "csv", image});
+  EXPECT_EQ(csv.ExitCode, 1) << csv.Err;
+  EXPECT_EQ(parse_csv(csv.Out), (std::vector<std::vector<std::string>>{
+                                    {"drive", "source", "partition", "fs", "size", "free", "note"},
+                                    {"C", image, "", "", size, "", "cannot be read: Permission denied"}}));
+  EXPECT_NE(csv.Err.find("warning: C cannot be read: Permission denied. You may not read it: run Vestrel as "
+                         "administrator (sudo or pkexec)"),
+            std::string::npos)
+      << csv.Err;
+
+  CliResult scan = run_cli_unprivileged({"scan", image});
+  EXPECT_EQ(scan.ExitCode, 2);
+  EXPECT_NE(scan.Err.find("cannot open '" + image + "': Permission denied. You may not read it"), std::string::npos)
+      << scan.Err;
+  EXPECT_EQ(scan.Err.find("no FAT"), std::string::npos) << scan.Err;
 }
 
 }  // namespace

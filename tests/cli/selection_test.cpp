@@ -49,7 +49,13 @@ TEST(CliSelection, EachOptionTakesExactlyTheFilesItDescribes) {
       {{"--smaller-than", "1024"}, [](const FileInfo& f) { return f.Size < 1024; }},
       {{"--larger-than", "500", "--smaller-than", "3000"},
        [](const FileInfo& f) { return f.Size > 500 && f.Size < 3000; }},
+      // Units: K, M, G and KiB, MiB, GiB count in 1024s, KB, MB, GB in 1000s; a fraction goes with a unit.
+      {{"--larger-than", "1K"}, [](const FileInfo& f) { return f.Size > 1024; }},
+      {{"--larger-than", "0.1m"}, [](const FileInfo& f) { return f.Size > 104857; }},
+      {{"--larger-than", "1KiB", "--smaller-than", "0.003MB"}, [](const FileInfo& f) { return f.Size > 1024 && f.Size < 3000; }},
+      {{"--smaller-than", "2.5k"}, [](const FileInfo& f) { return f.Size < 2560; }},
       {{"--min-status", "90"}, [](const FileInfo& f) { return f.Status >= 90; }},
+      {{"--min-status", "100"}, [](const FileInfo& f) { return f.Status >= 100; }},
       {{"--record", "c:3", "--record", "D:5"},
        [&](const FileInfo& f) {
          return (f.DriveLetter == 'c' && engine->cli_record(f) == 3) || (f.DriveLetter == 'd' && engine->cli_record(f) == 5);
@@ -120,7 +126,9 @@ TEST(CliSelection, MalformedValuesAreUsageErrors) {
   const std::string image = fixture_copy("fat12");
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--modified-from", "2024-02-30"}, {"--created-to", "24-01-01"},
-        {"--record", "c12"}, {"--record", "cc:1"}, {"--larger-than", "many"}, {"--min-status", "x"}}) {
+        {"--record", "c12"}, {"--record", "cc:1"}, {"--larger-than", "many"}, {"--min-status", "x"},
+        {"--larger-than", "1.5"}, {"--smaller-than", "1KB2"}, {"--larger-than", "2T"}, {"--smaller-than", "k"},
+        {"--min-status", "101"}, {"--min-status", "-1"}}) {
     std::vector<std::string> args = {"scan"};
     args.insert(args.end(), bad.begin(), bad.end());
     args.push_back(image);

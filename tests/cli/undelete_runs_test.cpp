@@ -150,5 +150,38 @@ TEST(CliUndeleteRuns, RecoveredFilesCarryTheFoundModificationTime) {
   EXPECT_EQ(checked, 20);
 }
 
+// A photo whose clusters other files took, on FAT (all of them) and exFAT (the first one), is written but not
+// undeleted: the log, the manifest and the summary say so apart, and the exit code says not all went well.
+TEST(CliUndeleteRuns, AFileOtherFilesOverwroteIsWrittenButNotCalledUndeleted) {
+  const std::string fat = fixture_copy("preview-fat16"), exfat = fixture_copy("preview-exfat");
+  const std::string out = temp_dir(), csv = temp_dir() + "/files.csv";
+  CliResult r = run_cli({"undelete", "--out", out, "--manifest", csv, fat, exfat});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  const std::set<std::string> overwritten = {"overwritten.jpg", "first cluster taken.jpg"};
+  const auto rows = parse_csv(read_text(csv));
+  ASSERT_EQ(rows.size(), 1 + 4 + 3u) << read_text(csv);
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    SCOPED_TRACE(row[kName]);
+    const bool taken = overwritten.count(row[kName]) > 0;
+    EXPECT_EQ(row[kOutcome], taken ? "overwritten" : "full");
+    EXPECT_EQ(row[kStatus], taken ? "0" : "100");
+    EXPECT_EQ(row[kWritten], row[kSize]);
+    EXPECT_EQ(r.Err.find("Undeleted successfully: " + row[kOutput]) != std::string::npos, !taken) << r.Err;
+    if (taken) {
+      EXPECT_NE(r.Err.find("Written, but probably overwritten (other files have taken its clusters): " + row[kOutput]),
+                std::string::npos)
+          << r.Err;
+      // What the clusters hold now is not a JPEG's beginning.
+      EXPECT_NE(read_file(row[kOutput]).at(0), 0xFF);
+    }
+  }
+  EXPECT_NE(r.Err.find("\n5 files undeleted, 2 written but probably overwritten\n"), std::string::npos) << r.Err;
+  // --quiet keeps the overwritten files' lines, as it keeps every problem.
+  CliResult quiet = run_cli({"undelete", "--quiet", "--out", temp_dir(), fat});
+  EXPECT_EQ(quiet.ExitCode, 1);
+  EXPECT_NE(quiet.Err.find("probably overwritten"), std::string::npos) << quiet.Err;
+}
+
 }  // namespace
 }  // namespace vestrel::test

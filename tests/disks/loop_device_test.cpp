@@ -1,11 +1,14 @@
 // The drive list, scan, undelete, wipe and dumps on real block devices: fixture images on loop devices.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "engine/commands.h"
 #include "engine/drive_list.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/disks/disk_guards.h"
 #include "tests/engine/engine_session.h"
 
@@ -178,7 +181,7 @@ TEST(LoopDevices, AMountedNtfsDeviceAsksBeforeRecoveringOntoItAndRefusesAWipe) {
   s.host.Answer = false;
   start_undelete(s.st);
   ASSERT_EQ(s.host.Questions.size(), 1u);
-  EXPECT_NE(s.host.Questions[0].find("lies on a device that the ticked files are recovered from"), std::string::npos);
+  EXPECT_NE(s.host.Questions[0].find("lies on a volume that the ticked files are recovered from"), std::string::npos);
   EXPECT_EQ(files_below(folder), before);
 
   for (FileInfo& f : s.st.Files) f.Checked = &f == victim ? 1 : 0;
@@ -201,6 +204,61 @@ TEST(LoopDevices, AMountedNtfsDeviceAsksBeforeRecoveringOntoItAndRefusesAWipe) {
   EXPECT_EQ(s.st.WipedCount, 1);
   start_scan(s.st);
   EXPECT_EQ(s.find("one-cluster.bin"), nullptr);
+}
+
+// The source is an image file, and the target folder lies on a file system mounted from that very image:
+// served by ntfs-3g from the file, or by exfat-fuse or ntfs-3g from a loop device of it (a kernel file system
+// on a loop device is found the same way, through the loop device's backing file). Recovering there would write over what is not recovered yet: the run asks, and a "no" writes
+// nothing and says why, in the engine and in the CLI's exit code.
+TEST(LoopDevices, RecoveringOntoTheImageBeingReadAsksAndADeclineSaysWhy) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  struct Case {
+    std::string Label, Image;
+    std::function<std::string(const std::string& image, const std::string& folder)> Mount;  // the command
+  };
+  const std::vector<Case> cases = {
+      {"ntfs-3g on the image file", "ntfs", [](const std::string& image, const std::string& folder) {
+         return "ntfs-3g '" + image + "' '" + folder + "'";
+       }},
+      {"exfat-fuse on a loop device of the image", "exfat", [](const std::string& image, const std::string& folder) {
+         return "mount.exfat-fuse \"$(losetup -f --show '" + image + "')\" '" + folder + "'";
+       }},
+      {"ntfs-3g on a loop device of the image", "ntfs", [](const std::string& image, const std::string& folder) {
+         return "ntfs-3g \"$(losetup -f --show '" + image + "')\" '" + folder + "'";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const std::string image = fixture_copy(c.Image), folder = temp_dir();
+    if (std::system((c.Mount(image, folder) + " >/dev/null 2>&1").c_str()) != 0) {
+      ADD_FAILURE() << "cannot mount: " << c.Mount(image, folder);
+      continue;
+    }
+    Session s({image});
+    s.scan();
+    for (FileInfo& f : s.state.Files) f.Checked = 1;
+    s.state.TargetFolder = folder;
+    s.host.Answer = false;
+    const std::vector<std::string> before = files_below(folder);
+    start_undelete(s.state);
+    EXPECT_EQ(s.host.Questions, std::vector<std::string>{s.state.text(kTextSameDeviceQuestion)});
+    EXPECT_TRUE(s.host.logged(s.state.text(kTextSameDeviceDeclined)));
+    EXPECT_TRUE(s.state.Outcomes.any_failure());
+    EXPECT_EQ(files_below(folder), before);
+    // Without a terminal to answer, the CLI takes it as a no.
+    const CliResult r = run_cli({"undelete", "--quiet", "--out", folder, image});
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_NE(r.Err.find("Nothing was undeleted: the target folder lies on a volume that the ticked files are recovered from"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(files_below(folder), before);
+    // The folder beside the mount is another file system: no question there.
+    s.state.TargetFolder = temp_dir();
+    s.host.Questions.clear();
+    start_undelete(s.state);
+    EXPECT_TRUE(s.host.Questions.empty());
+    std::system(("umount '" + folder + "'; losetup -j '" + image + "' | cut -d: -f1 | xargs -r losetup -d").c_str());
+  }
 }
 
 }  // namespace

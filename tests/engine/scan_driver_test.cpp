@@ -36,7 +36,7 @@ TEST(ScanDriver, TwoImagesInOneRunKeepDriveOrderAndBuildTheTrees) {
                                                  " Files with potentially recoverable content: " + std::to_string(files.size())};
   EXPECT_EQ(s.host.Log, expected_log);
 
-  // Both drives in the folder tree, sorted, each with its deleted folders _IR1 > _IR2 > _IR3.
+  // Both drives in the folder tree, sorted, each with its deleted folders _ir1 > _ir2 > _ir3.
   const TreeNode& root = s.state.FolderTree;
   EXPECT_EQ(root.Text, "My Computer");
   EXPECT_TRUE(root.Expanded);
@@ -44,13 +44,13 @@ TEST(ScanDriver, TwoImagesInOneRunKeepDriveOrderAndBuildTheTrees) {
   EXPECT_EQ(root.Children[0].Text, "C:\\");
   EXPECT_EQ(root.Children[1].Text, "D:\\");
   for (const TreeNode& drive : root.Children) {
-    auto dir1 = std::find_if(drive.Children.begin(), drive.Children.end(), [](const TreeNode& n) { return n.Text == "_IR1"; });
+    auto dir1 = std::find_if(drive.Children.begin(), drive.Children.end(), [](const TreeNode& n) { return n.Text == "_ir1"; });
     ASSERT_NE(dir1, drive.Children.end()) << drive.Text;
     EXPECT_EQ(dir1->Picture, 3);
     ASSERT_EQ(dir1->Children.size(), 1u);
-    EXPECT_EQ(dir1->Children[0].Text, "_IR2");
+    EXPECT_EQ(dir1->Children[0].Text, "_ir2");
     ASSERT_EQ(dir1->Children[0].Children.size(), 1u);
-    EXPECT_EQ(dir1->Children[0].Children[0].Text, "_IR3");
+    EXPECT_EQ(dir1->Children[0].Children[0].Text, "_ir3");
   }
   // Types given, all files shown, the window usable again.
   EXPECT_TRUE(std::all_of(files.begin(), files.end(), [](const FileInfo& f) { return f.TypeIndex != 0; }));

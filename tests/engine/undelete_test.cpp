@@ -17,11 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A short name loses its first character on deletion: "notes.txt" is found as "_OTES.TXT".
+// A short name loses its first character on deletion: "notes.txt" is found as "_otes.txt".
 bool same_file(const FileInfo& rec, const TruthRow& row) {
   if (rec.Size != row.Size) return false;
   if (rec.Name == row.Name) return true;
-  return rec.Name.size() == row.Name.size() && rec.Name[0] == '_' && upper_ascii(row.Name).substr(1) == rec.Name.substr(1);
+  return rec.Name.size() == row.Name.size() && rec.Name[0] == '_' && row.Name.substr(1) == rec.Name.substr(1);
 }
 
 std::vector<std::string> files_below(const std::string& folder) {
@@ -291,6 +291,43 @@ TEST(UndeleteRun, NamesFromTheDiskNeverLeaveTheTargetFolder) {
   EXPECT_EQ(files_below(outer), (std::vector<std::string>{"target/__/__/_/" + sub + "/__", "target/ctrl_names_.bin"}));
   EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + native_path(s.state.TargetFolder, "__/__/_/" + sub + "/__")));
   EXPECT_EQ(dots->Name, "..");  // the listing keeps the name as found
+}
+
+// Beside the grade, the content check the preview makes: a photo graded above 0 whose first cluster holds
+// another file, and bytes that are no text under a text's name, are written but probably overwritten.
+TEST(UndeleteRun, AFileWhoseContentIsNotOfItsKindIsWrittenButProbablyOverwritten) {
+  struct Case {
+    std::string Image, Name;
+    int8_t Status;         // -1: as the scan graded it
+    std::string ShownAs;   // the name the record is given, empty to keep it
+    std::string Line;      // the log line's words before the path; empty for a file undeleted
+  };
+  const std::vector<Case> cases = {
+      {"preview-exfat", "first cluster taken.jpg", 83, "",
+       " Written, but probably overwritten (the content is no JPEG image): "},
+      {"preview-fat16", "sensor data.bin", -1, "sensor data.txt",
+       " Written, but probably overwritten (the content is not text): "},
+      {"preview-exfat", "holiday photo.jpg", -1, "", ""},
+      {"preview-fat16", "meeting notes.txt", -1, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Session s({fixture_copy(c.Image)});
+    s.scan();
+    FileInfo* rec = s.find(c.Name);
+    ASSERT_NE(rec, nullptr);
+    if (c.Status >= 0) rec->Status = c.Status;
+    if (!c.ShownAs.empty()) rec->Name = c.ShownAs;
+    rec->Checked = 1;
+    s.state.TargetFolder = temp_dir();
+    start_undelete(s.state);
+    const std::string path = native_path(s.state.TargetFolder, rec->Name);
+    ASSERT_EQ(s.state.Outcomes.Files.size(), 1u);
+    EXPECT_EQ(s.state.Outcomes.Files[0].Outcome, c.Line.empty() ? FileOutcome::WrittenInFull : FileOutcome::Overwritten);
+    EXPECT_EQ(fs::file_size(utf8_path(path)), static_cast<uintmax_t>(rec->Size));
+    EXPECT_TRUE(s.host.logged((c.Line.empty() ? " Undeleted successfully: " : c.Line) + path)) << path;
+    EXPECT_EQ(s.state.Outcomes.any_failure(), !c.Line.empty());
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/commands.h"
 #include "actions/raw_dumps.h"
 #include "actions/wipe.h"
@@ -125,11 +127,13 @@ TEST(Dumps, MftRecordsOfTickedFilesFromTheirOwnVolume) {
       }
   ASSERT_EQ(ticked.size(), 3u);
   const std::string out = temp_dir();
-  s.host.SavePaths = {out + "/fat.bin", out + "/64k.bin", out + "/ntfs.bin"};
+  s.host.SavePaths = {out + "/64k.bin", out + "/ntfs.bin"};
   dump_mft(s.state);
-  ASSERT_EQ(s.host.SaveQuestions.size(), 3u);
-
-  EXPECT_EQ(read_file(out + "/fat.bin"), std::vector<uint8_t>(1024, 0));
+  // The FAT file has no MFT record: no question, and the log says why.
+  ASSERT_EQ(s.host.SaveQuestions.size(), 2u);
+  EXPECT_TRUE(s.host.logged(" Error: " + std::string(ticked[0]->Path) + ticked[0]->Name +
+                            ": FAT volumes have no MFT, so the file has no MFT record to save"));
+  EXPECT_TRUE(s.state.Outcomes.any_failure());
   for (int i : {1, 2}) {
     const std::vector<uint8_t> rec = read_file(out + (i == 1 ? "/64k.bin" : "/ntfs.bin"));
     ASSERT_EQ(rec.size(), 1024u);
@@ -138,6 +142,74 @@ TEST(Dumps, MftRecordsOfTickedFilesFromTheirOwnVolume) {
     EXPECT_EQ(number, static_cast<uint32_t>(ticked[static_cast<size_t>(i)]->RecordNo));
   }
   EXPECT_EQ(s.state.Files[0].Checked + ticked[1]->Checked + ticked[2]->Checked, 3);  // ticks unchanged
+}
+
+// Whether the image holds the bytes of data anywhere: what a carver looking for them would find.
+bool image_holds(const std::string& image, const std::vector<uint8_t>& data) {
+  const std::vector<uint8_t> bytes = read_file(image);
+  return std::search(bytes.begin(), bytes.end(), data.begin(), data.end()) != bytes.end();
+}
+
+// A wipe clears, beside the entries, every free cluster the file's recovery would read, read back as zeros,
+// so no carver finds the content again; a resident NTFS file's bytes go with its record. Live files keep
+// every byte (The Sleuth Kit reads each one back), and a cluster another listed deleted file would read
+// too is left, with a line that says so.
+TEST(WipeRun, TheContentGoesWithTheEntriesButNoLiveOrSharedCluster) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  struct Case {
+    std::string Image, Name;
+    std::string SharedWith;  // a listed deleted file that reads some of the same clusters, or empty
+  };
+  const std::vector<Case> cases = {{"fat16", "many-clusters.txt", ""},
+                                   {"exfat", "many-clusters.txt", ""},
+                                   {"ntfs", "many-clusters.txt", ""},
+                                   {"ntfs", "tiny resident.txt", ""},
+                                   {"fat16", "D fragmented.txt", "_.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Image + " " + c.Name);
+    const std::string image = fixture_copy(c.Image);
+    Session s({image});
+    s.scan();
+    FileInfo* rec = s.find(c.Name);
+    ASSERT_NE(rec, nullptr);
+    rec->Checked = 1;
+    s.state.TargetFolder = temp_dir();
+    start_undelete(s.state);
+    const std::vector<uint8_t> content = read_file(native_path(s.state.TargetFolder, c.Name));
+    ASSERT_EQ(content.size(), static_cast<size_t>(rec->Size));
+    // A piece from its start and one from its end, each as long as a carver would look for (and short
+    // enough to lie between the update sequence numbers of a file record).
+    const size_t piece = std::min<size_t>(content.size(), 96);
+    const std::vector<uint8_t> head(content.begin(), content.begin() + std::ptrdiff_t(piece));
+    const std::vector<uint8_t> tail(content.end() - std::ptrdiff_t(piece), content.end());
+    ASSERT_TRUE(image_holds(image, head) && image_holds(image, tail));
+
+    rec->Checked = 1;
+    start_wipe(s.state);
+    // The question says how many files, on which drive, and that it cannot be undone.
+    EXPECT_EQ(s.host.Questions.back(), "Wipe 1 ticked file(s) on C:\\ (" + image +
+                                           ")? Their entries, and the free clusters their recovery would read, are "
+                                           "overwritten with zeros. This cannot be undone.");
+    ASSERT_EQ(s.state.WipedCount, 1);
+    // What is shared stays for the other file's sake; nothing else of the content does.
+    EXPECT_EQ(image_holds(image, head) || image_holds(image, tail), !c.SharedWith.empty());
+    const std::string left = " Left on the volume: ";
+    const auto line = std::find_if(s.host.Log.begin(), s.host.Log.end(), [&](const std::string& l) { return l.rfind(left, 0) == 0; });
+    EXPECT_EQ(line != s.host.Log.end(), !c.SharedWith.empty());
+    if (line != s.host.Log.end()) {
+      EXPECT_NE(line->find(c.Name + ", which the deleted file C:\\frag\\" + c.SharedWith + " would also read"),
+                std::string::npos)
+          << *line;
+    }
+
+    for (const TruthRow& row : read_truth(c.Image))
+      if (!row.deleted() && row.Kind == "file" && row.Size > 0) {
+        const std::string live = run_command("icat '" + image + "' " + row.Inode);
+        EXPECT_EQ(sha256_hex(std::vector<uint8_t>(live.begin(), live.end())), row.Sha256) << row.Name;
+      }
+    s.scan();
+    EXPECT_EQ(s.find(c.Name), nullptr);
+  }
 }
 
 }  // namespace

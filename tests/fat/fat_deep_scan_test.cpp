@@ -82,7 +82,7 @@ TEST(FatDeepScan, FindsWhatFlsListsAsOrphansOnceAndRecoversIt) {
     // The subfolder named in a lost cluster is placed under the folder its ".." names; entries of
     // clusters that open no folder go to a folder named for their cluster.
     if (row.Path == "/many/inner/")
-      EXPECT_EQ(f->Path, "C:\\_ANY\\_NNER\\");
+      EXPECT_EQ(f->Path, "C:\\_any\\_nner\\");
     else
       EXPECT_EQ(f->Path.str().rfind("C:\\Lost files\\", 0), 0u) << f->Path;
   }

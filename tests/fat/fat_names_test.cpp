@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "fat/fat_names.h"
+#include "tests/engine/engine_session.h"
 
 namespace vestrel {
 namespace {
@@ -38,11 +42,26 @@ TEST(FatNames, NameAndAttributeChecks) {
 }
 
 TEST(FatNames, ShortNamesAreTrimmedAndDecoded) {
-  const uint8_t entry[11] = {0xE5, 'B', 'C', ' ', ' ', ' ', ' ', ' ', 'T', 'X', 'T'};
+  const uint8_t entry[32] = {0xE5, 'B', 'C', ' ', ' ', ' ', ' ', ' ', 'T', 'X', 'T'};
   EXPECT_EQ(ShortEntryName(entry), "\xE5" "BC.TXT");
-  const uint8_t no_ext[11] = {' ', 'R', 'E', 'A', 'D', 0, 'X', 'X', ' ', ' ', ' '};
+  const uint8_t no_ext[32] = {' ', 'R', 'E', 'A', 'D', 0, 'X', 'X', ' ', ' ', ' '};
   EXPECT_EQ(ShortEntryName(no_ext), "READ");
   EXPECT_EQ(OemToUtf8("CAF\x90.TXT"), "CAF\xC3\x89.TXT");  // 0x90 is E acute in code page 437
+}
+
+// mtools, as Windows, keeps "lied.mp3" as the short entry LIED MP3 with the lower-case flags of byte 12:
+// the scan shows the names as The Sleuth Kit lists them, the deleted first character as before.
+TEST(FatNames, LowerCaseFlagsOfShortNamesAsFlsListsThem) {
+  const std::string image = test::fixture_copy("fat12-case");
+  test::Session s({image});
+  s.scan();
+  std::set<std::string> found;
+  for (const FileInfo& f : s.state.Files) found.insert(f.Name);
+  std::set<std::string> listed;
+  std::ifstream fls(test::fixture_path("fat12-case.fls.txt"));
+  for (std::string line; std::getline(fls, line);) listed.insert(line.substr(line.find('\t') + 1));
+  EXPECT_EQ(found, listed);
+  EXPECT_EQ(found, (std::set<std::string>{"_ied.mp3", "_eadme.TXT", "_OTES.txt", "Mixed.Mp3"}));
 }
 
 }  // namespace

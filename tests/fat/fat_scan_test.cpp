@@ -85,11 +85,11 @@ TEST(FatScan, NamesFoldersAndGrades) {
   ASSERT_NE(run.find("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80.txt"), nullptr);
   const FileInfo* deep = run.find("level three \xE2\x80\x93 deep.txt");
   ASSERT_NE(deep, nullptr);
-  EXPECT_EQ(deep->Path, "C:\\_IR1\\_IR2\\_IR3\\");
+  EXPECT_EQ(deep->Path, "C:\\_ir1\\_ir2\\_ir3\\");
   // The drive's folder list holds exactly the folders on found files' paths, deleted ones marked.
   std::map<std::string, int> deleted_folders;
   for (const FolderInfo& f : run.drive().Folders) deleted_folders[f.Name] = f.Deleted;
-  EXPECT_EQ(deleted_folders, (std::map<std::string, int>{{"DOCS", 0}, {"FRAG", 0}, {"_IR1", 1}, {"_IR2", 1}, {"_IR3", 1}}));
+  EXPECT_EQ(deleted_folders, (std::map<std::string, int>{{"docs", 0}, {"frag", 0}, {"_ir1", 1}, {"_ir2", 1}, {"_ir3", 1}}));
   // The fragmented file's second cluster belongs to a live file.
   const FileInfo* fragmented = run.find("D fragmented.txt");
   ASSERT_NE(fragmented, nullptr);

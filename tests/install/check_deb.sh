@@ -41,13 +41,22 @@ for name in "${expected[@]}"; do
 done
 
 files=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-wanted=(./usr/bin/vestrel-cli ./usr/share/man/man1/vestrel-cli.1.gz ./usr/share/bash-completion/completions/vestrel-cli)
+wanted=(./usr/bin/vestrel-cli ./usr/share/man/man1/vestrel-cli.1.gz ./usr/share/bash-completion/completions/vestrel-cli
+  ./usr/share/doc/vestrel/copyright)
 [ "$window" = ON ] && wanted+=(./usr/bin/vestrel ./usr/share/man/man1/vestrel.1.gz ./usr/share/applications/vestrel.desktop
   ./usr/share/icons/hicolor/scalable/apps/vestrel.svg ./usr/share/icons/hicolor/48x48/apps/vestrel.png
   ./usr/share/vestrel/vestrel-help.html)
 for file in "${wanted[@]}"; do
   grep -qx -- "$file" <<<"$files" || fail "the package lacks $file"
 done
+
+description=$(dpkg-deb -f "$deb" Description)
+for fs in FAT exFAT NTFS; do
+  grep -q "$fs" <<<"$(head -1 <<<"$description")" && grep -q "$fs" <<<"$(tail -n +2 <<<"$description")" ||
+    fail "the package description does not name $fs in its summary and its text: $description"
+done
+grep -q "Copyright: Corvane" <<<"$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/vestrel/copyright 2>/dev/null)" ||
+  fail "the package's copyright file names no copyright holder"
 
 [ $failures -eq 0 ] || exit 1
 echo "$(basename "$deb") OK; Depends: $depends"

@@ -57,6 +57,20 @@ for page in "${pages[@]}"; do
   grep -q "^NAME" <<<"$text" && grep -q "^SYNOPSIS" <<<"$text" || fail "$page(1) lacks NAME or SYNOPSIS"
   ! grep -q "$build" <<<"$text" || fail "$page(1) names the build folder"
 done
+# What the tool says it reads names every file system it reads.
+says_exfat() { # WHAT TEXT
+  grep -q "FAT" <<<"$2" && grep -q "exFAT" <<<"$2" && grep -q "NTFS" <<<"$2" || fail "$1 does not name FAT, exFAT and NTFS"
+}
+for page in "${pages[@]}"; do
+  says_exfat "$page(1)'s NAME" "$(MANWIDTH=200 man -l "$share/man/man1/$page.1.gz" | sed -n '/^NAME/,/^[A-Z]/p')"
+done
+says_exfat "vestrel-cli --help" "$("$cli" --help | head -3)"
+deep_help=$("$cli" scan --help | sed -n '/--deep/,/^  -/p')
+grep -q "FAT or exFAT" <<<"$deep_help" || fail "scan --help: --deep speaks of FAT alone: $deep_help"
+if [ "$window" = ON ]; then
+  says_exfat "vestrel --help" "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/vestrel" --help | head -3)"
+  says_exfat "the desktop entry's comment" "$(grep '^Comment=' "$share/applications/vestrel.desktop")"
+fi
 # Every command of vestrel-cli has its part of the page, with its options.
 commands=$("$cli" --help | awk '/^Subcommands:/ { on = 1; next } on && /^$/ { on = 0 } on { print $1 }')
 [ -n "$commands" ] || fail "vestrel-cli --help lists no commands"

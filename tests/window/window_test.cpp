@@ -296,11 +296,11 @@ class WindowTest : public QObject {
     for (int r = 0; r < w->model()->rowCount(); ++r) QCOMPARE(record_at(*w, r).Path, std::string("D:\\"));
     // A folder two levels down lists its own files.
     QTreeWidgetItem* c_drive = child_starting(folders, QStringLiteral("C:"));
-    QTreeWidgetItem* level1 = c_drive ? child_starting(c_drive, QStringLiteral("_IR1")) : nullptr;
+    QTreeWidgetItem* level1 = c_drive ? child_starting(c_drive, QStringLiteral("_ir1")) : nullptr;
     QVERIFY(level1 && level1->childCount() == 1);
     w->FolderHTMLTreeView->setCurrentItem(level1->child(0));
     QCOMPARE(w->model()->rowCount(), 1);
-    QCOMPARE(record_at(*w, 0).Path, std::string("C:\\_IR1\\_IR2\\"));
+    QCOMPARE(record_at(*w, 0).Path, std::string("C:\\_ir1\\_ir2\\"));
 
     // Type tree: the text documents of both drives.
     QTreeWidgetItem* types = w->TypesTreeView->topLevelItem(0);
@@ -346,7 +346,7 @@ class WindowTest : public QObject {
     click_cell(*w, row_of(*w, "level one.txt"), 0);
     w->UndeleteAdvToolButton->click();
     const QString folder = QString::fromStdString(record_at(*w, row_of(*w, "level one.txt")).Path).mid(3).replace('\\', '/');
-    QCOMPARE(folder, QStringLiteral("_IR1/"));
+    QCOMPARE(folder, QStringLiteral("_ir1/"));
     QCOMPARE(file_sha256(kept.filePath(folder + "level one.txt")), truth.at("/dir1/level one.txt"));
     QVERIFY(!QFile::exists(kept.filePath("level one.txt")));
 

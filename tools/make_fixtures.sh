@@ -161,27 +161,7 @@ fill_volume() { # folder
     fi
 }
 
-exexfat_preview_content() {
-    put deleted / "holiday photo.jpg" 480 photo
-    put deleted / "meeting notes.txt" 3000 text
-    # A photo whose first cluster a later file takes, the rest staying free: its entry lies in /old/, so
-    # the new file in the root leaves it be.
-    mkd live /old/
-    put scratch /old/ "first cluster taken.jpg" 400 photo
-    fs_rm "/old/first cluster taken.jpg"
-    put live / "took its first cluster.txt" 3000 text
-}
-
-case_content() {
-    # mtools keeps a short name's all-lower-case base or extension as flags in the entry's byte 12.
-    put deleted / lied.mp3 700 bin
-    put deleted / readme.TXT 500 text
-    put deleted / NOTES.txt 400 text
-    put deleted / Mixed.Mp3 300 bin
-    put live / song.mp3 200 bin
-}
-
-fat_test_content() {
+exfat_test_content() {
     common_content
     put deleted / "outside the plane 😀𝄞 名前.txt" 800 text
     put deleted /docs/ "photo 名前 😀.jpg" 30000 jpg

@@ -55,7 +55,8 @@ std::map<int32_t, ContentPlan> plan_content_wipe(ActionState& state) {
   for (size_t i = 0; i < state.Files.size(); ++i) {
     const FileInfo& f = state.Files[i];
     const FileSystemReader* reader = reader_for(f.FileSystem);
-    if (f.Name.empty() || !drives.count(f.DriveIndex) || !reader) continue;
+    // Carved records have no allocation map to consult: their own wipe zeroes what they cover.
+    if (f.Name.empty() || !drives.count(f.DriveIndex) || !reader || !reader->FreeContent) continue;
     state.pump();
     std::vector<ByteRange> ranges = joined(reader->FreeContent(state, holds[f.DriveIndex], f));
     if (ticked.count(static_cast<int32_t>(i))) {

@@ -20,9 +20,9 @@ _vestrel_cli() {
   local options
   case ${COMP_WORDS[1]} in
     drives) options="-f --format -a --all -d --drive -q --quiet" ;;
-    scan) options="-f --format -s --sort --deep -d --drive -q --quiet $selection" ;;
-    undelete) options="-o --out -k --keep-folders --deep --skip-existing -m --manifest -d --drive -q --quiet $selection" ;;
-    wipe) options="-y --yes --deep -d --drive -q --quiet $selection" ;;
+    scan) options="-f --format -s --sort --deep --carve -d --drive -q --quiet $selection" ;;
+    undelete) options="-o --out -k --keep-folders --deep --carve --skip-existing -m --manifest -d --drive -q --quiet $selection" ;;
+    wipe) options="-y --yes --deep --carve -d --drive -q --quiet $selection" ;;
     dump-mft) options="-o --out -d --drive -q --quiet $selection" ;;
     dump-sector) options="-o --out -d --drive -q --quiet" ;;
     cat) options="-d --drive -q --quiet $selection" ;;

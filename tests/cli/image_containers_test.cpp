@@ -53,7 +53,11 @@ TEST(CliImageContainers, ScanAndUndeleteGiveWhatTheRawImageGives) {
       if (!image_format_supported(format)) continue;
       const CliResult scan = run_cli({"scan", "--quiet", "--format", "csv", container});
       EXPECT_EQ(scan.ExitCode, 0) << scan.Err;
-      EXPECT_EQ(scan.Out, raw_scan.Out);
+      // The same rows, their source column naming the container.
+      std::string want = raw_scan.Out;
+      for (size_t at = 0; (at = want.find(raw, at)) != std::string::npos; at += container.size())
+        want.replace(at, raw.size(), container);
+      EXPECT_EQ(scan.Out, want);
       const std::string out = temp_dir();
       const CliResult undelete = run_cli({"undelete", "--quiet", "--keep-folders", "--out", out, container});
       EXPECT_EQ(undelete.ExitCode, 0) << undelete.Err;

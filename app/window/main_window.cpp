@@ -43,6 +43,9 @@ constexpr int kPathColumnWidth = 165;
 const QString kDeepScanTip = QStringLiteral(
     "Also search the free space for files whose folders no longer lead to them, as after a quick format; "
     "takes as long as reading the free space");
+const QString kCarveTip = QStringLiteral(
+    "Also search the free space (a drive with no file system: all of it) for photos, videos and documents by "
+    "their content, for files of which no entry is left; takes as long as reading it");
 constexpr char kHeaderFont[] = "<FONT color=\"#FFFFFF\"  size=\"11\" face=\"Tahoma\">";
 
 QString nbsp(int n) { return QStringLiteral("&nbsp;").repeated(n); }
@@ -194,6 +197,8 @@ void MainWindow::build_top_panel() {
   button(StartAdvToolButton);
   DeepScanCheckBox = new QCheckBox(PanelTop);
   DeepScanCheckBox->setToolTip(kDeepScanTip);
+  CarveCheckBox = new QCheckBox(PanelTop);
+  CarveCheckBox->setToolTip(kCarveTip);
   button(UndeleteAdvToolButton);
   button(FilterAdvToolButton);
   button(UpdateAdvToolButton);
@@ -216,6 +221,10 @@ void MainWindow::build_top_panel() {
   connect(DeepScanCheckBox, &QCheckBox::clicked, this, [this](bool on) {
     DeepScanAction->setChecked(on);
     DeepScanActionClick();
+  });
+  connect(CarveCheckBox, &QCheckBox::clicked, this, [this](bool on) {
+    CarveAction->setChecked(on);
+    CarveActionClick();
   });
   connect(UndeleteAdvToolButton, &QPushButton::clicked, this, &MainWindow::UndeleteAdvToolButtonClick);
   connect(FilterAdvToolButton, &QPushButton::clicked, this, &MainWindow::FilterAdvToolButtonClick);
@@ -441,6 +450,9 @@ void MainWindow::build_file_menu() {
   DeepScanAction = FileMenu->addAction(text(kTextDeepScan), this, &MainWindow::DeepScanActionClick);
   DeepScanAction->setCheckable(true);
   DeepScanAction->setToolTip(kDeepScanTip);
+  CarveAction = FileMenu->addAction(text(kTextCarve), this, &MainWindow::CarveActionClick);
+  CarveAction->setCheckable(true);
+  CarveAction->setToolTip(kCarveTip);
   StopAction = FileMenu->addAction(text(kTextStop), QKeySequence(Qt::Key_Escape), this, [this] {
     if (state_->Controls.StopEnabled) StopButtonClick();
   });
@@ -484,6 +496,9 @@ void MainWindow::FormActivate() {
     state_->DeepScan = reg_read_integer(kDeepScanValue, 0) == 1;
     DeepScanAction->setChecked(state_->DeepScan);
     DeepScanCheckBox->setChecked(state_->DeepScan);
+    state_->Carve = reg_read_integer(kCarveValue, 0) == 1;
+    CarveAction->setChecked(state_->Carve);
+    CarveCheckBox->setChecked(state_->Carve);
     set_language(base);
   } else {
     SaveAdvDirectoryEdit->setText(documents_);
@@ -577,6 +592,8 @@ void MainWindow::set_language(int base) {
   KeepFolderHTMLCheckBox->setText(text(kTextKeepFolders));
   DeepScanAction->setText(text(kTextDeepScan));
   DeepScanCheckBox->setText(text(kTextDeepScan));
+  CarveAction->setText(text(kTextCarve));
+  CarveCheckBox->setText(text(kTextCarve));
 
   SelectAll1->setText(text(kTextSelectAllFiles));
   UnselectAll1->setText(text(kTextUnselectAllFiles));
@@ -616,6 +633,8 @@ void MainWindow::apply_controls() {
   StartAdvToolButton->setText(QString::fromStdString(c.StartScanCaption));
   DeepScanAction->setEnabled(c.Running == BusyAction::None);
   DeepScanCheckBox->setEnabled(c.Running == BusyAction::None);
+  CarveAction->setEnabled(c.Running == BusyAction::None);
+  CarveCheckBox->setEnabled(c.Running == BusyAction::None);
   UndeleteAdvToolButton->setEnabled(c.UndeleteEnabled);
   UndeleteAdvToolButton->setText(QString::fromStdString(c.UndeleteCaption));
   UndeleteSelected1->setEnabled(c.UndeleteMenuEnabled);
@@ -713,7 +732,8 @@ void MainWindow::fit_captions() {
   for (const ToolbarButton& b : toolbar_) top += b.Narrow + 2;
   SortByHTMLabel->adjustSize();
   DeepScanCheckBox->adjustSize();
-  top = std::max(top, 5 + DeepScanCheckBox->width() + 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5);
+  CarveCheckBox->adjustSize();
+  top = std::max(top, 5 + DeepScanCheckBox->width() + 6 + CarveCheckBox->width() + 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5);
   KeepFolderHTMLCheckBox->adjustSize();
   UndelHTMLStaticText->adjustSize();
   OpenLabel->adjustSize();
@@ -751,8 +771,9 @@ void MainWindow::FormResize() {
   const int width = PanelTop->width();
   SortByHTMLabel->adjustSize();
   DeepScanCheckBox->adjustSize();
+  CarveCheckBox->adjustSize();
   const int sort_group = 10 + SortByHTMLabel->width() + 5 + SortByALComboBox->width() + 5;
-  const int box = DeepScanCheckBox->width() + 6 + 2;
+  const int box = DeepScanCheckBox->width() + 6 + CarveCheckBox->width() + 6 + 2;
   auto buttons_width = [this](bool wide) {
     int w = 2;
     for (const ToolbarButton& b : toolbar_) w += (wide ? b.Wide : b.Narrow) + 2;
@@ -768,11 +789,15 @@ void MainWindow::FormResize() {
     left += w + 2;
     if (b.Widget == StartAdvToolButton && one_row) {
       place(DeepScanCheckBox, QRect(left + 3, 2, DeepScanCheckBox->width(), 22));
+      place(CarveCheckBox, QRect(left + 3 + DeepScanCheckBox->width() + 6, 2, CarveCheckBox->width(), 22));
       left += box;
     }
   }
   const int second_row = one_row ? 0 : kToolbarRow;
-  if (!one_row) place(DeepScanCheckBox, QRect(2 + 3, second_row + 2, DeepScanCheckBox->width(), 22));
+  if (!one_row) {
+    place(DeepScanCheckBox, QRect(2 + 3, second_row + 2, DeepScanCheckBox->width(), 22));
+    place(CarveCheckBox, QRect(2 + 3 + DeepScanCheckBox->width() + 6, second_row + 2, CarveCheckBox->width(), 22));
+  }
   const QRect combo(width - SortByALComboBox->width() - 5, second_row + 2, SortByALComboBox->width(), SortByALComboBox->height());
   place(SortByALComboBox, combo);
   place(SortByHTMLabel, QRect(QPoint(combo.left() - SortByHTMLabel->width() - 5, second_row + 5), SortByHTMLabel->size()));

@@ -86,6 +86,7 @@ class MainWindow : public QMainWindow {
   void SaveAdvDirectoryBrowseClick();
   void KeepFolderHTMLCheckBoxClick();
   void DeepScanActionClick();
+  void CarveActionClick();
   void OpenLabelClick();
   // Ctrl+A from any control of the window; true when the key was taken.
   bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -100,6 +101,7 @@ class MainWindow : public QMainWindow {
   QWidget* PanelTop;
   QPushButton* StartAdvToolButton;
   QCheckBox* DeepScanCheckBox;  // the deep scan beside Start Scan, one setting with DeepScanAction
+  QCheckBox* CarveCheckBox;     // the search by content beside it, one setting with CarveAction
   QPushButton* UndeleteAdvToolButton;
   QPushButton* FilterAdvToolButton;
   QPushButton* UpdateAdvToolButton;
@@ -160,6 +162,7 @@ class MainWindow : public QMainWindow {
   QAction* OpenImage;
   QAction* ScanAction;  // F5: Start Scan while nothing runs
   QAction* DeepScanAction;  // ticked: each scan also searches the free space
+  QAction* CarveAction;     // ticked: each scan also searches the free space for files by their content
   QAction* StopAction;  // Esc: Stop while an action runs
   QAction* QuitAction;
 

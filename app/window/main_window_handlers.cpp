@@ -358,6 +358,12 @@ void MainWindow::DeepScanActionClick() {
   reg_write_integer(kDeepScanValue, state_->DeepScan ? 1 : 0);
 }
 
+void MainWindow::CarveActionClick() {
+  state_->Carve = CarveAction->isChecked();
+  CarveCheckBox->setChecked(state_->Carve);
+  reg_write_integer(kCarveValue, state_->Carve ? 1 : 0);
+}
+
 void MainWindow::KeepFolderHTMLCheckBoxClick() {
   state_->KeepFolders = KeepFolderHTMLCheckBox->isChecked();
   reg_write_integer(kKeepFoldersValue, state_->KeepFolders ? 1 : 0);

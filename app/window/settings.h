@@ -8,6 +8,7 @@ inline constexpr char kLanguageValue[] = "language";
 inline constexpr char kPathValue[] = "path";
 inline constexpr char kKeepFoldersValue[] = "kfs";
 inline constexpr char kDeepScanValue[] = "deep";
+inline constexpr char kCarveValue[] = "carve";
 
 // Whether any setting has been stored yet (the settings key exists).
 bool settings_exist();

@@ -186,6 +186,7 @@ class WindowTest : public QObject {
       s.setValue("path", "/srv/recovered");
       s.setValue("kfs", "1");
       s.setValue("deep", "1");
+      s.setValue("carve", "1");
     }
     auto w = open_window({fat16_});
     QCOMPARE(w->windowTitle(), QStringLiteral("Vestrel") + txt(30000, 5));
@@ -197,6 +198,8 @@ class WindowTest : public QObject {
     QVERIFY(w->state().DeepScan);
     QCOMPARE(w->DeepScanAction->text(), txt(30000, kTextDeepScan));
     QCOMPARE(w->DeepScanCheckBox->text(), txt(30000, kTextDeepScan));
+    QVERIFY(w->CarveAction->isChecked() && w->CarveCheckBox->isChecked() && w->state().Carve);
+    QCOMPARE(w->CarveCheckBox->text(), txt(30000, kTextCarve));
     QCOMPARE(stored("language").toString(), QStringLiteral("30000"));
 
     // Every change is stored at once; choosing Documents again removes the stored path.
@@ -210,6 +213,12 @@ class WindowTest : public QObject {
     w->DeepScanCheckBox->click();
     QCOMPARE(stored("deep").toString(), QStringLiteral("1"));
     QVERIFY(w->state().DeepScan && w->DeepScanAction->isChecked());
+    w->CarveCheckBox->click();
+    QCOMPARE(stored("carve").toString(), QStringLiteral("0"));
+    QVERIFY(!w->state().Carve && !w->CarveAction->isChecked());
+    w->CarveAction->trigger();
+    QCOMPARE(stored("carve").toString(), QStringLiteral("1"));
+    QVERIFY(w->state().Carve && w->CarveCheckBox->isChecked());
     w->SaveAdvDirectoryEdit->setText(QStringLiteral("/srv/other"));
     QCOMPARE(stored("path").toString(), QStringLiteral("/srv/other"));
     w->SaveAdvDirectoryEdit->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -240,6 +249,7 @@ class WindowTest : public QObject {
       QCOMPARE(w->FileMenu->title(), QStringLiteral("&") + txt(base, kTextFileMenu));
       QCOMPARE(w->OpenImage->text(), txt(base, kTextOpenImage));
       QCOMPARE(w->DeepScanAction->text(), txt(base, kTextDeepScan));
+      QCOMPARE(w->CarveAction->text(), txt(base, kTextCarve));
       QCOMPARE(w->QuitAction->text(), txt(base, kTextQuit));
       QCOMPARE(w->AddImage->text(), txt(base, kTextOpenImage));
       // Hebrew and Arabic lay the window out from the right: the language column and the drives stand right
@@ -690,7 +700,7 @@ class WindowTest : public QObject {
           b->setText(idle);
         }
         for (QWidget* c : std::initializer_list<QWidget*>{
-                 w->StartAdvToolButton, w->DeepScanCheckBox, w->UndeleteAdvToolButton, w->FilterAdvToolButton,
+                 w->StartAdvToolButton, w->DeepScanCheckBox, w->CarveCheckBox, w->UndeleteAdvToolButton, w->FilterAdvToolButton,
                  w->UpdateAdvToolButton, w->HelpAdvToolButton, w->SortByHTMLabel, w->StatusPanels[0], w->StatusPanels[1], w->HTMLabelLangs,
                  w->KeepFolderHTMLCheckBox, w->UndelHTMLStaticText, w->OpenLabel, w->DrivesSectionLabel})
           check(c, c->property("text").toString());

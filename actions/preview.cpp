@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "actions/recycle_bin.h"
 #include "base/ansi_text.h"
 
 namespace vestrel {
@@ -65,6 +66,10 @@ bool is_control(uint8_t b, bool latin1) {
 }
 
 }  // namespace
+
+ExpectedContent expected_content(const FileInfo& record) {
+  return is_recycle_info(record) ? ExpectedContent{} : expected_content(record.Name);
+}
 
 ExpectedContent expected_content(const std::string& name) {
   const size_t dot = name.rfind('.');

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "store/found_files.h"
+
 namespace vestrel {
 
 constexpr size_t kPreviewTextBytes = 8192;
@@ -21,6 +23,8 @@ struct ExpectedContent {
 // By the extension of the name (a-z upper-cased): the image formats the window can decode, and
 // the text types of the file-type table.
 ExpectedContent expected_content(const std::string& name);
+// The same for a found file; a Recycle Bin's $I file holds no content of its name's type.
+ExpectedContent expected_content(const FileInfo& record);
 
 // Whether the first bytes begin as an image of the format (as ExpectedContent names it) does.
 bool starts_like_image(const std::string& format, const std::vector<uint8_t>& bytes);

@@ -57,7 +57,7 @@ std::string run_ending_problem(const ActionState& state, size_t from) {
 // first bytes are not of the kind its name promises, as the preview judges them; empty otherwise.
 std::string overwritten_note(const VolumeJob& job, const FileInfo& record, const std::string& path) {
   if (record.Status == 0 && record.Size > 0) return job.text(kTextWrittenClustersTaken);
-  const ExpectedContent expected = expected_content(record.Name);
+  const ExpectedContent expected = expected_content(record);
   if (expected.Kind == PreviewKind::Other || record.Size == 0) return {};
   const std::vector<uint8_t> first = read_file_head(path, kPreviewDumpBytes);
   if (expected.Kind == PreviewKind::Image && !starts_like_image(expected.Format, first)) {

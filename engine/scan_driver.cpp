@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "actions/file_system_readers.h"
+#include "actions/recycle_bin.h"
 #include "carve/carve_unit.h"
 #include "results/folder_tree.h"
 #include "volume/system_error.h"
@@ -76,6 +77,7 @@ bool scan(AppState& state) {
   state.Unreadable = {};
   const size_t found_before = state.Files.size();
   const bool walked = scan_dispatch(state) > 0;
+  if (walked && !state.StopRequested) name_recycled_files(state, found_before);
   log_unreadable_ranges(state, root);
   result.Unreadable = state.Unreadable.ranges();
   if (!walked || state.Unreadable.DeviceGone) {

@@ -236,6 +236,45 @@ case_content() {
     put live / song.mp3 200 bin
 }
 
+recycle_info() { # file version size windows-path: a Recycle Bin $I file as Windows writes it
+    python3 - "$@" <<'PY'
+import struct, sys
+out, version, size, path = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+units = path.encode("utf-16-le") + b"\0\0"
+body = units.ljust(520, b"\0") if version == 1 else struct.pack("<I", len(units) // 2) + units
+deleted = 133500000000000000  # 2024-01-17 21:20 UTC as a file time
+open(out, "wb").write(struct.pack("<qqq", version, size, deleted) + body)
+PY
+}
+
+recycle_bin_content() {
+    # Items put in the bin (a file of each $I version, a folder, a $I without its $R, a $R without its $I,
+    # a $I whose path climbs), then the bin emptied.
+    local sid='/$Recycle.Bin/S-1-5-21-1004336348-1177238915-682003330-1001/' info=$WORK/src/info
+    mkd live '/$Recycle.Bin/'
+    mkd live "$sid"
+    put deleted "$sid" '$RH0L1DY.jpg' 200 photo
+    recycle_info "${info}1" 2 30000 'C:\Users\anna\Pictures\holiday 2024.jpg'
+    put_file deleted "$sid" '$IH0L1DY.jpg' "${info}1"
+    put deleted "$sid" '$RV1ST4.txt' 5000 text
+    recycle_info "${info}2" 1 5000 'D:\Old notes\list.txt'
+    put_file deleted "$sid" '$IV1ST4.txt' "${info}2"
+    mkd deleted "$sid\$RTR1P5/"
+    put deleted "$sid\$RTR1P5/" 'day one.txt' 3000 text
+    mkd deleted "$sid\$RTR1P5/photos/"
+    put deleted "$sid\$RTR1P5/photos/" 'beach.jpg' 120 photo
+    recycle_info "${info}3" 2 11000 'C:\Users\anna\Documents\Trip'
+    put_file deleted "$sid" '$ITR1P5' "${info}3"
+    recycle_info "${info}4" 2 100 'C:\Users\anna\gone.txt'
+    put_file deleted "$sid" '$IG0NE00.txt' "${info}4"
+    put deleted "$sid" '$RL0NE00.txt' 700 text
+    put deleted "$sid" '$RCL1MB.txt' 600 text
+    recycle_info "${info}5" 2 600 'C:\..\..\..\escape.txt'
+    put_file deleted "$sid" '$ICL1MB.txt' "${info}5"
+    # Live, and first in the folder's index: The Sleuth Kit finds no deleted entry in that place.
+    put scratch "$sid" '$I0000AA.txt' 100 text
+}
+
 fat_test_content() {
     common_content
     fragment /frag/
@@ -796,4 +835,6 @@ build_fat_destroyed carve-fat16 8192 16 2 carve_content
 build_ntfs_formatted carve-ntfs-formatted 16 4096 carve_content
 build_exfat preview-exfat 8 4096 "" "" exfat_preview_content
 build_fat fat12-case 360 12 1 case_content
+build_ntfs recycle-ntfs 8 4096 recycle_bin_content
+build_fat recycle-fat32 34816 32 1 recycle_bin_content
 echo "total: $(du -cb "$OUT"/*.gz | tail -1 | cut -f1) bytes of compressed images in $OUT"

@@ -39,7 +39,7 @@ PreviewContent make_preview(const RecoveredBytes& bytes, const FileInfo& record,
     if (record.Size > 0) out.Text = QString::fromStdString(bytes.Problem);
     return out;
   }
-  const ExpectedContent expected = expected_content(record.Name);
+  const ExpectedContent expected = expected_content(record);
   const bool text = looks_like_text(data);
   if (expected.Kind == PreviewKind::Image || !text) {
     if (decode_image(data, out)) {

@@ -14,15 +14,15 @@ namespace vestrel {
 namespace {
 
 const FileSystemReader kFat{ProbeFatVolume, ScanFatVolume, DeepScanFatVolume, RecoverFatFile, CopyFatFile,
-                            WipeFatFile,    FatFreeRuns,   FreeFatContent};
+                            WipeFatFile,    FatFreeRuns,   FatContentRuns};
 const FileSystemReader kNtfs{ProbeNtfsVolume, ScanNtfsVolume, DeepScanNtfsVolume, RecoverNtfsFile, CopyNtfsFile,
-                             wipe_ntfs_record, NtfsFreeRuns,   FreeNtfsContent};
+                             wipe_ntfs_record, NtfsFreeRuns,   NtfsContentRuns};
 const FileSystemReader kExfat{ProbeExfatVolume, ScanExfatVolume, DeepScanExfatVolume, RecoverExfatFile, CopyExfatFile,
-                              WipeExfatFile,    ExfatFreeRuns,   FreeExfatContent};
+                              WipeExfatFile,    ExfatFreeRuns,   ExfatContentRuns};
 
 // Carved records have no volume structures: they are only recovered and wiped.
 const FileSystemReader kCarvedFiles{nullptr,        nullptr, nullptr, RecoverCarvedFile, CopyCarvedFile,
-                                    WipeCarvedFile, nullptr, nullptr};
+                                    WipeCarvedFile, nullptr, CarvedContentRuns};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "store/content_runs.h"
 #include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
@@ -12,7 +13,7 @@
 
 namespace vestrel {
 
-// Carved records' reader has only Recover, Copy and Wipe; the others are null there.
+// Carved records' reader has only Recover, Copy, Wipe and ContentRuns; the others are null there.
 struct FileSystemReader {
   // Fills probe from the volume's boot sector (512 bytes): false when it is not this file system's.
   bool (*Probe)(Device& device, const uint8_t* boot_sector, VolumeProbe& probe);
@@ -29,9 +30,9 @@ struct FileSystemReader {
   int (*Wipe)(VolumeJob& job, FileInfo& record);
   // Gives the volume's free space not taken by a listed file, run by run: above 0 when its map was read.
   int (*FreeRuns)(VolumeJob& job, const FreeRunSink& sink);
-  // The volume's bytes, whole clusters, that Copy reads for the record and that the volume's allocation
-  // map shows free: what a wipe zeroes. Reads through hold as Copy does.
-  std::vector<ByteRange> (*FreeContent)(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
+  // The volume's bytes, whole clusters, that Copy reads for the record, in file order, each run telling
+  // whether the allocation map shows it free (what a wipe zeroes). Reads through hold as Copy does.
+  std::vector<ContentRun> (*ContentRuns)(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 };
 
 // The reader for "FAT", "FAT32", "exFAT", "NTFS" or carved records' "Carve"; null for any other name.

@@ -56,9 +56,12 @@ std::map<int32_t, ContentPlan> plan_content_wipe(ActionState& state) {
     const FileInfo& f = state.Files[i];
     const FileSystemReader* reader = reader_for(f.FileSystem);
     // Carved records have no allocation map to consult: their own wipe zeroes what they cover.
-    if (f.Name.empty() || !drives.count(f.DriveIndex) || !reader || !reader->FreeContent) continue;
+    if (f.Name.empty() || !drives.count(f.DriveIndex) || !reader || !reader->ContentRuns) continue;
     state.pump();
-    std::vector<ByteRange> ranges = joined(reader->FreeContent(state, holds[f.DriveIndex], f));
+    std::vector<ByteRange> free;
+    for (const ContentRun& run : reader->ContentRuns(state, holds[f.DriveIndex], f))
+      if (run.Free) free.push_back({run.Offset, run.Length});
+    std::vector<ByteRange> ranges = joined(std::move(free));
     if (ticked.count(static_cast<int32_t>(i))) {
       plans[static_cast<int32_t>(i)].Zero = std::move(ranges);
     } else {

@@ -95,6 +95,10 @@ int RecoverCarvedFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const 
   return report_recovery(job, record, target_path, result) ? 1 : 0;
 }
 
+std::vector<ContentRun> CarvedContentRuns(VolumeJob&, VolumeHold&, const FileInfo& record) {
+  return {{0, record.FirstCluster * 512, (std::max<int64_t>(record.Size, 0) + 511) / 512 * 512, false}};
+}
+
 int WipeCarvedFile(VolumeJob& job, FileInfo& record) {
   const DriveInfo& drive = job.ScannedDrives.at(static_cast<size_t>(record.DriveIndex));
   auto device = OpenSource(job, drive, Access::ReadWrite);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "store/content_runs.h"
 #include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
@@ -31,6 +32,8 @@ int CarveWholeSource(VolumeJob& job);
 RecoveryResult CopyCarvedFile(VolumeJob& job, VolumeHold& hold, const FileInfo& record, ByteSink& out);
 // Writes them to target_path, a new file: 1 when written in full.
 int RecoverCarvedFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
+// Where they lie, whole sectors, as one run the wipe plan leaves to WipeCarvedFile (not free).
+std::vector<ContentRun> CarvedContentRuns(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 // Overwrites them with zeros, when the file still begins with a known signature: 1 when written.
 int WipeCarvedFile(VolumeJob& job, FileInfo& record);
 

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/common_options.h"
 #include "cli/date_text.h"
+#include "cli/dfxml.h"
 #include "cli/exit_codes.h"
 #include "cli/output_formats.h"
 #include "cli/selection.h"
@@ -111,6 +112,11 @@ int run_scan(const ScanOptions& o) {
   AppState& state = session.state();
   if (o.Sorted) sort_store_with_ties(state.Files, o.SortKey);
   select_files(state, make_selection(o.Select));
+  if (o.Format == OutputFormat::Dfxml) {
+    write_dfxml(std::cout, state);
+    std::cout.flush();
+    return session.finish_code(std::cout.good());
+  }
   const bool table = o.Format == OutputFormat::Table;
   const std::vector<Column> columns(kResultColumns.begin(), kResultColumns.begin() + std::ptrdiff_t(table ? kTableColumns : kResultColumns.size()));
   RowWriter rows(std::cout, o.Format, columns);
@@ -128,7 +134,7 @@ int run_scan(const ScanOptions& o) {
 Command add_scan_command(CLI::App& app) {
   auto o = std::make_shared<ScanOptions>();
   CLI::App* sub = app.add_subcommand("scan", "Scan the SOURCEs and list the deleted files found, one row per file.");
-  add_format_option(*sub, o->Format);
+  add_format_option(*sub, o->Format, true);
   add_choice_option(*sub, "-s,--sort", o->SortKey,
                     {{"none", kSortNone},
                      {"name", kSortName},

@@ -76,12 +76,15 @@ void add_out_option(CLI::App& command, CommonOptions& o) {
           "", ""));
 }
 
-void add_format_option(CLI::App& command, OutputFormat& format) {
-  add_choice_option(command, "-f,--format", format,
-                    {{"table", static_cast<int>(OutputFormat::Table)},
-                     {"csv", static_cast<int>(OutputFormat::Csv)},
-                     {"json", static_cast<int>(OutputFormat::Json)}},
-                    "table (aligned, the default), csv (RFC 4180) or json")
+void add_format_option(CLI::App& command, OutputFormat& format, bool dfxml) {
+  std::map<std::string, int> choices = {{"table", static_cast<int>(OutputFormat::Table)},
+                                                      {"csv", static_cast<int>(OutputFormat::Csv)},
+                                                      {"json", static_cast<int>(OutputFormat::Json)}};
+  if (dfxml) choices.emplace("dfxml", static_cast<int>(OutputFormat::Dfxml));
+  add_choice_option(command, "-f,--format", format, choices,
+                    dfxml ? "table (aligned, the default), csv (RFC 4180), json, or dfxml (Digital Forensics XML with "
+                            "each file's byte runs)"
+                          : "table (aligned, the default), csv (RFC 4180) or json")
       ->type_name("FORMAT");
 }
 

@@ -39,8 +39,8 @@ void add_deep_option(CLI::App& command, CommonOptions& options);
 void add_carve_option(CLI::App& command, CommonOptions& options);
 // --out DIR, a folder that must exist.
 void add_out_option(CLI::App& command, CommonOptions& options);
-// --format table|csv|json.
-void add_format_option(CLI::App& command, OutputFormat& format);
+// --format table|csv|json, and dfxml where asked.
+void add_format_option(CLI::App& command, OutputFormat& format, bool dfxml = false);
 
 // An option that takes one of the words of choices, spelled exactly so, and stores its number.
 template <typename T>

@@ -186,6 +186,7 @@ void RowWriter::add_row(std::span<const std::string_view> cells) {
     case OutputFormat::Csv: csv_line(pending_, cells); break;
     case OutputFormat::Json: json_element(pending_, columns_, cells, count_ == 0); break;
     case OutputFormat::Table: table_.emplace_back(cells.begin(), cells.end()); break;
+    case OutputFormat::Dfxml: break;  // written whole by write_dfxml
   }
   ++count_;
   if (pending_.size() >= kPendingBytes) flush_pending();
@@ -196,6 +197,7 @@ void RowWriter::finish() {
     case OutputFormat::Csv: break;
     case OutputFormat::Json: pending_ += count_ == 0 ? "[]\n" : "\n]\n"; break;
     case OutputFormat::Table: write_table(out_, columns_, table_); break;
+    case OutputFormat::Dfxml: break;
   }
   flush_pending();
 }

@@ -14,7 +14,8 @@ struct Column {
   bool Number = false;  // a JSON number and right-aligned in the table; an empty cell is JSON null
 };
 
-enum class OutputFormat { Table, Csv, Json };
+// Dfxml is no row format: the scan writes it whole (cli/dfxml.h).
+enum class OutputFormat { Table, Csv, Json, Dfxml };
 
 // Writes rows as they are produced: CSV and JSON in large pieces as they fill, the table (its columns as
 // wide as their widest cell) at finish. Nothing is complete on out before finish.

@@ -131,8 +131,8 @@ ExfatRecoveryVolume* HeldExfatVolume(VolumeJob& job, VolumeHold& hold, const Fil
 
 }  // namespace
 
-std::vector<ByteRange> FreeExfatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
-  std::vector<ByteRange> out;
+std::vector<ContentRun> ExfatContentRuns(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  std::vector<ContentRun> out;
   ExfatRecoveryVolume* held = HeldExfatVolume(job, hold, record);
   ExfatRecordSet found;
   if (!held || !LocateExfatSet(held->Vol, record, found)) return out;
@@ -142,8 +142,11 @@ std::vector<ByteRange> FreeExfatContent(VolumeJob& job, VolumeHold& hold, const 
   // Past the valid data length the recovery reads nothing.
   uint64_t left = ClustersOf(vol, std::min(set.ValidDataLength, set.DataLength));
   bool free_left = true;
-  for (uint32_t c = set.FirstCluster; vol.IsDataCluster(c) && left > 0; --left, c = NextTaken(vol, layout, c, free_left))
-    if (!vol.InUse(c)) add_range(out, vol.ClusterOffset(c), int64_t(vol.ClusterBytes()));
+  const int64_t cluster_bytes = int64_t(vol.ClusterBytes());
+  int64_t at = 0;
+  for (uint32_t c = set.FirstCluster; vol.IsDataCluster(c) && left > 0;
+       --left, c = NextTaken(vol, layout, c, free_left), at += cluster_bytes)
+    add_run(out, at, vol.ClusterOffset(c), cluster_bytes, !vol.InUse(c));
   return out;
 }
 

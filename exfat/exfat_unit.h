@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "store/content_runs.h"
 #include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
@@ -27,8 +28,8 @@ RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& r
 int RecoverExfatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Overwrites the record's entry set on its volume: 1 when written, else 0.
 int WipeExfatFile(VolumeJob& job, FileInfo& record);
-// The clusters that CopyExfatFile reads for the record and that the allocation bitmap shows free, as volume
-// bytes.
-std::vector<ByteRange> FreeExfatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
+// The clusters that CopyExfatFile reads for the record, as volume bytes; free where the allocation bitmap
+// shows them free.
+std::vector<ContentRun> ExfatContentRuns(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 
 }  // namespace vestrel

@@ -60,16 +60,18 @@ FatRecoveryVolume* HeldFatVolume(VolumeJob& job, VolumeHold& hold, const FileInf
 
 }  // namespace
 
-std::vector<ByteRange> FreeFatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
-  std::vector<ByteRange> out;
+std::vector<ContentRun> FatContentRuns(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  std::vector<ContentRun> out;
   FatRecoveryVolume* held = HeldFatVolume(job, hold, record);
   if (!held || record.Size <= 0) return out;
   FatVolume& vol = held->Vol;
   const uint64_t cluster_bytes = vol.ClusterBytes();
   NextTaken next_of(vol);
   uint64_t left = (uint64_t(record.Size) + cluster_bytes - 1) / cluster_bytes;
-  for (uint32_t c = static_cast<uint32_t>(record.FirstCluster); vol.IsDataCluster(c) && left > 0; --left, c = next_of(c))
-    if (vol.ReadFatEntry(*vol.ProbeBuffer, c) == 0) add_range(out, vol.ClusterOffset(c), int64_t(cluster_bytes));
+  int64_t at = 0;
+  for (uint32_t c = static_cast<uint32_t>(record.FirstCluster); vol.IsDataCluster(c) && left > 0;
+       --left, c = next_of(c), at += int64_t(cluster_bytes))
+    add_run(out, at, vol.ClusterOffset(c), int64_t(cluster_bytes), vol.ReadFatEntry(*vol.ProbeBuffer, c) == 0);
   return out;
 }
 

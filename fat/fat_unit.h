@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "store/content_runs.h"
 #include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
@@ -26,7 +27,7 @@ int FatFreeRuns(VolumeJob& job, const FreeRunSink& sink);
 int RecoverFatFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Overwrites the record's directory entries on its volume.
 int WipeFatFile(VolumeJob& job, FileInfo& record);
-// The clusters that CopyFatFile reads for the record and that the FAT shows free, as volume bytes.
-std::vector<ByteRange> FreeFatContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
+// The clusters that CopyFatFile reads for the record, as volume bytes; free where the FAT shows them free.
+std::vector<ContentRun> FatContentRuns(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 
 }  // namespace vestrel

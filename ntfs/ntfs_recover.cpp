@@ -258,8 +258,8 @@ RecoveryResult CopyNtfsData(VolumeJob& job, VolumeHold& hold, const FileInfo& re
 
 }  // namespace
 
-std::vector<ByteRange> FreeNtfsContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
-  std::vector<ByteRange> out;
+std::vector<ContentRun> NtfsContentRuns(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
+  std::vector<ContentRun> out;
   std::string problem;
   NtfsRecoveryVolume* held = HeldNtfsVolume(job, hold, record, problem);
   DataExtents extents;
@@ -272,9 +272,11 @@ std::vector<ByteRange> FreeNtfsContent(VolumeJob& job, VolumeHold& hold, const F
     int64_t lcn = 0, remaining = 0;
     if (!extents.Map(vcn, lcn, remaining) || remaining <= 0) break;
     const int64_t n = std::min(remaining, end - vcn);
-    bool used = true;
-    for (int64_t k = 0; lcn != 0 && k < n; ++k)
-      if (volume.TestCluster(lcn + k, used) && !used) add_range(out, (lcn + k) * cluster, cluster);
+    // Sparse clusters (lcn 0) are read as zeros: nothing on the volume.
+    for (int64_t k = 0; lcn != 0 && k < n; ++k) {
+      bool used = true;
+      add_run(out, (vcn + k) * cluster, (lcn + k) * cluster, cluster, volume.TestCluster(lcn + k, used) && !used);
+    }
     vcn += n;
   }
   return out;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "store/content_runs.h"
 #include "store/free_space.h"
 #include "store/opened_volume.h"
 #include "store/recovery_report.h"
@@ -27,9 +28,9 @@ RecoveryResult CopyNtfsFile(VolumeJob& job, VolumeHold& hold, const FileInfo& re
 int RecoverNtfsFile(VolumeJob& job, VolumeHold& hold, FileInfo& record, const std::string& target_path);
 // Zeroes the record's file record on its volume: 1 when written.
 int wipe_ntfs_record(VolumeJob& job, FileInfo& record);
-// The clusters that CopyNtfsFile reads for the record and that the volume's bitmap shows free, as volume
-// bytes; none for data kept in the file record.
-std::vector<ByteRange> FreeNtfsContent(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
+// The clusters that CopyNtfsFile reads for the record, as volume bytes; free where the volume's bitmap shows
+// them free; none for data kept in the file record or for sparse clusters.
+std::vector<ContentRun> NtfsContentRuns(VolumeJob& job, VolumeHold& hold, const FileInfo& record);
 
 constexpr size_t kMftDumpBytes = 1024;
 // Fills buffer (kMftDumpBytes) with the bytes of the record's file record as stored on its volume,

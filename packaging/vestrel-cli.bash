@@ -31,7 +31,9 @@ _vestrel_cli() {
 
   case $prev in
     -f | --format)
-      mapfile -t COMPREPLY < <(compgen -W "table csv json" -- "$cur")
+      local formats="table csv json"
+      [[ ${COMP_WORDS[1]} == scan ]] && formats+=" dfxml"
+      mapfile -t COMPREPLY < <(compgen -W "$formats" -- "$cur")
       return
       ;;
     -s | --sort)

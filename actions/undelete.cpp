@@ -197,6 +197,9 @@ void run_undelete(ActionState& state) {
         break;
       }
     }
+    // The names given reach the disk once a run, folder by folder: a folder synced after each file cost
+    // as much again as the files' own syncs. A name lost to a power cut leaves no wrong file, only none.
+    for (const auto& [folder, names] : state.ReadyFolders) sync_folder(folder);
     out_text(state.host, state.StopRequested ? state.text(kTextUndeleteInterrupted) : state.text(kTextEndUndelete));
     state.host.set_progress_position(100);
   }

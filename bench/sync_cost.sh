@@ -38,10 +38,11 @@ fi
 
 disk="$work/out-sync" memory="$(mktemp -d /dev/shm/vestrel-sync.XXXXXX)"
 trap 'rm -rf "$memory" "$disk"' EXIT
-hyperfine --style basic --runs "$runs" --prepare "rm -rf '$disk' '$memory'; mkdir '$disk' '$memory'" \
+# The random content makes some files look overwritten, which sets the exit code: it is ignored.
+hyperfine --style basic -i --runs "$runs" --prepare "rm -rf '$disk' '$memory'; mkdir '$disk' '$memory'" \
   -n disk "'$cli' undelete -q --keep-folders --out '$disk' '$img'" \
   -n memory "'$cli' undelete -q --keep-folders --out '$memory' '$img'"
 rm -rf "$disk" && mkdir "$disk"
-strace -f -c -e trace=fdatasync,fsync -o "$work/sync-calls.txt" "$cli" undelete -q --keep-folders --out "$disk" "$img"
+strace -f -c -e trace=fdatasync,fsync -o "$work/sync-calls.txt" "$cli" undelete -q --keep-folders --out "$disk" "$img" >/dev/null 2>&1 || true
 echo "files written: $(find "$disk" -type f | wc -l)"
 cat "$work/sync-calls.txt"

@@ -97,8 +97,6 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
     result.Problem = keeps_partial_name(target_path, error);
     complete = false;
   }
-  // Best effort: a name that does not reach the disk leaves no wrong file behind, only none.
-  if (complete) sync_folder(utf8_string(utf8_path(target_path).parent_path()));
   // A file named in full whose close then failed goes back to its partial name.
   const bool named_in_full =
       !complete && result.Named && !rename_no_replace(target_path, partial_path(target_path), error);

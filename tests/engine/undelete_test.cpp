@@ -424,8 +424,9 @@ int watch_sync(int fd) {
   return g_sync_error ? -1 : 0;
 }
 
-// Each file's bytes are put on the disk before it takes its final name, and its folder after: a power cut
-// leaves a final name only on a whole file. A file whose bytes cannot be put there keeps its partial name.
+// Each file's bytes are put on the disk before it takes its final name, and its folder once the run has
+// named them all: a power cut leaves a final name only on a whole file. A file whose bytes cannot be put
+// there keeps its partial name.
 TEST(UndeleteRun, BytesReachTheDiskBeforeTheNameAndTheFolderAfter) {
   if (kWindows) GTEST_SKIP() << "Windows keeps a folder's names itself";
   for (int error : {0, EIO}) {
@@ -444,10 +445,12 @@ TEST(UndeleteRun, BytesReachTheDiskBeforeTheNameAndTheFolderAfter) {
     sync_to_disk = real;
 
     ASSERT_EQ(s.state.Outcomes.Files.size(), 3u);
-    ASSERT_EQ(syncs.size(), error ? 3u : 6u);
+    ASSERT_EQ(syncs.size(), 4u);
+    const SyncCall& folder = syncs[3];
+    EXPECT_TRUE(folder.folder);
     for (size_t i = 0; i < 3; ++i) {
       const std::string name = ticked[i]->Name;
-      const SyncCall& data = syncs[error ? i : 2 * i];
+      const SyncCall& data = syncs[i];
       EXPECT_FALSE(data.folder);
       EXPECT_EQ(data.size, ticked[i]->Size);
       EXPECT_EQ(std::count(data.names.begin(), data.names.end(), name), 0) << name;
@@ -464,8 +467,6 @@ TEST(UndeleteRun, BytesReachTheDiskBeforeTheNameAndTheFolderAfter) {
                   s.host.Log.end());
         continue;
       }
-      const SyncCall& folder = syncs[2 * i + 1];
-      EXPECT_TRUE(folder.folder);
       EXPECT_EQ(std::count(folder.names.begin(), folder.names.end(), name), 1) << name;
       EXPECT_EQ(r.Outcome, FileOutcome::WrittenInFull);
     }

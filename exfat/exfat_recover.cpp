@@ -167,7 +167,8 @@ RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& r
     if (!found.Set.no_fat_chain() && ClustersOf(held->Vol, found.Set.DataLength) > 1)
       for (const ByteRange& r : held->FatUnreadable.ranges()) job.Unreadable.add(r.Offset, r.Length);
   }
-  if (held->FatUnreadable.DeviceGone && !job.Unreadable.DeviceGone) job.Unreadable.DeviceGone = held->FatUnreadable.DeviceGone;
+  if (held->FatUnreadable.DeviceGone && !job.Unreadable.DeviceGone)
+    job.Unreadable.DeviceGone = held->FatUnreadable.DeviceGone;
   return result;
 }
 

@@ -95,7 +95,8 @@ int64_t TBuffer::ReadDevice(void* dest, size_t count, int64_t offset) {
   } else if (++failed_in_a_row_ >= kFailedReadsBeforeCheck) {
     failed_in_a_row_ = 0;
     uint8_t sector[kSectorBytes];
-    if (device_->read(sector, sizeof sector, 0) < 0) NoteDeviceGone(device_->last_error() ? device_->last_error() : error);
+    if (device_->read(sector, sizeof sector, 0) < 0)
+      NoteDeviceGone(device_->last_error() ? device_->last_error() : error);
   }
   return got;
 }

@@ -244,21 +244,30 @@ std::string create_free_file(const std::string& folder, const std::string& name,
 }
 
 std::string resumed_file_path(const std::string& folder, const std::string& name, int64_t size,
-                              std::unordered_set<std::string>& claimed, bool& present) {
+                              std::unordered_set<std::string>& claimed, bool& present, bool& cut_short) {
   const std::string safe = safe_component(name);
+  std::string shorter;  // the first file not claimed that holds fewer bytes
+  present = cut_short = false;
   for (int n = 1;; ++n) {
     const fs::path candidate = utf8_path(folder) / utf8_path(numbered_name(safe, n));
     const std::string path = utf8_string(candidate);
     std::error_code ec;
     const fs::file_status st = fs::symlink_status(candidate, ec);
     if (st.type() == fs::file_type::not_found) {
-      present = false;
-      return lies_below(folder, path) ? path : std::string();
+      cut_short = !shorter.empty();
+      if (cut_short) claimed.insert(shorter);
+      const std::string chosen = cut_short ? shorter : path;
+      return lies_below(folder, chosen) ? chosen : std::string();
     }
     if (ec) return {};
-    present = fs::is_regular_file(st) && fs::file_size(candidate, ec) == static_cast<uintmax_t>(size) && !ec &&
-              claimed.insert(path).second;
-    if (present) return path;
+    const uintmax_t held = fs::is_regular_file(st) ? fs::file_size(candidate, ec) : UINTMAX_MAX;
+    if (ec || held == UINTMAX_MAX || claimed.count(path) > 0) continue;
+    present = held == static_cast<uintmax_t>(size);
+    if (present) {
+      claimed.insert(path);
+      return path;
+    }
+    if (held < static_cast<uintmax_t>(size) && shorter.empty()) shorter = path;
   }
 }
 

@@ -50,10 +50,12 @@ std::string create_free_file(const std::string& folder, const std::string& name,
 
 // An undelete that resumes an earlier one: walks the names free_file_path gives in turn (name,
 // "name (2).ext", ...). The first that holds a regular file of size bytes not claimed yet by this run
-// is claimed and returned with present set; otherwise the first name not in use, present cleared (a
-// partial file left under it is the earlier run's). Empty when the result would not lie below folder.
+// is claimed and returned with present set. Otherwise the first such file that holds fewer bytes, which a
+// write cut short (a power cut, a pulled target) left, is claimed and returned with cut_short set, to be
+// written again in its place; else the first name not in use (a partial file left under it is the
+// earlier run's). Empty when the result would not lie below folder.
 std::string resumed_file_path(const std::string& folder, const std::string& name, int64_t size,
-                              std::unordered_set<std::string>& claimed, bool& present);
+                              std::unordered_set<std::string>& claimed, bool& present, bool& cut_short);
 
 // Whether path lies strictly below folder once both are resolved (existing links followed).
 bool lies_below(const std::string& folder, const std::string& path);

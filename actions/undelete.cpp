@@ -1,6 +1,7 @@
 #include "actions/undelete.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -41,17 +42,31 @@ std::string run_ending_problem(const ActionState& state, size_t from) {
   const auto files_left = std::count_if(state.SelectedFiles.begin() + static_cast<std::ptrdiff_t>(from),
                                         state.SelectedFiles.end(),
                                         [&](int32_t n) { return state.Files[static_cast<size_t>(n)].Checked == 1; });
-  const std::string left = std::to_string(files_left) + (files_left == 1 ? " ticked file is" : " ticked files are");
-  if (state.TargetFailure != 0)
-    return state.text(kTextError) + "The target folder \"" + state.TargetFolder + "\" takes no more files (" +
-           std::strerror(state.TargetFailure) + "). The undelete stops; " + left +
-           " not written and stay ticked. Free some space there or choose another target folder, then undelete "
-           "again.";
-  if (state.Unreadable.DeviceGone != 0)
-    return state.text(kTextError) + "The undelete stops because a source drive is gone; " + left +
-           " not written and stay ticked.";
-  return {};
+  const std::string left = files_left == 1 ? "1 ticked file is not written and stays ticked"
+                                           : std::to_string(files_left) + " ticked files are not written and stay ticked";
+  const std::string target = "The target folder \"" + state.TargetFolder + "\" ";
+  if (state.TargetFailure == ENOENT)
+    return state.text(kTextError) + target + "is gone. The undelete stops; " + left +
+           ". Connect it again or choose another target folder, then undelete again.";
+  if (state.TargetFailure != 0) {
+    const bool full = state.TargetFailure == ENOSPC || state.TargetFailure == EDQUOT;
+    return state.text(kTextError) + target + "takes no more files (" + std::strerror(state.TargetFailure) +
+           "). The undelete stops; " + left + ". " + (full ? "Free some space there" : "Make it writable") +
+           " or choose another target folder, then undelete again.";
+  }
+  std::string source = "a source drive";
+  if (state.CurrentDriveIndex >= 0 && static_cast<size_t>(state.CurrentDriveIndex) < state.ScannedDrives.size()) {
+    const DriveInfo& drive = state.ScannedDrives[static_cast<size_t>(state.CurrentDriveIndex)];
+    source = "drive " + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(drive.Letter)))) +
+             ": (" + drive.Source.Path + ")";
+  }
+  return state.text(kTextError) + "The undelete stops because " + source + " no longer answers; " + left +
+         ". Files written in full keep their names. Connect it again, scan it and undelete again.";
 }
+
+// Whether a folder could not be made because the target refuses folders, rather than for a reason of
+// its own: such a failure would repeat for every file.
+bool target_refuses_folders(int error) { return target_unusable_error(error) || error == EACCES || error == EPERM; }
 
 // The log's words for a file written in full whose grade says other files took all its clusters, or whose
 // first bytes are not of the kind its name promises, as the preview judges them; empty otherwise.
@@ -77,12 +92,24 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, Volum
   std::string folder = folder_path_for(state.TargetFolder, record, keep_folders, state.DriveFolders);
   // A folder is looked at and made once a run, at its first file.
   const bool ready = state.ReadyFolders.count(folder) > 0;
+  // The target folder is made at most at the run's first file: one that went away after stops the run.
+  std::error_code gone;
+  if (!ready && !state.ReadyFolders.empty() && !fs::is_directory(utf8_path(state.TargetFolder), gone)) {
+    state.TargetFailure = ENOENT;
+    state.record_outcome(record, FileOutcome::NotWritten);
+    return 0;
+  }
   if (!ready && !folder_within(state.TargetFolder, folder)) folder.clear();
   std::string path;
   if (!folder.empty()) {
     std::error_code ec;
     const bool made = !ready && keep_folders && fs::create_directories(utf8_path(folder), ec);
     if (!ready && keep_folders && !made && ec) {
+      if (target_refuses_folders(ec.value())) {
+        state.TargetFailure = ec.value();
+        state.record_outcome(record, FileOutcome::NotWritten);
+        return 0;
+      }
       out_text(state.host, state.text(kTextError) + "Cannot create folder \"" + folder + "\". " + ec.message(),
              MessageKind::Error);
       state.record_outcome(record, FileOutcome::NotWritten);
@@ -90,8 +117,12 @@ int undelete_file(ActionState& state, FileInfo& record, bool keep_folders, Volum
     }
     if (!ready) state.ReadyFolders[folder].Made = made;
     bool present = false;
+    bool cut_short = false;
     if (state.SkipExisting) {
-      path = resumed_file_path(folder, record.Name, record.Size, state.ResumedPaths, present);
+      path = resumed_file_path(folder, record.Name, record.Size, state.ResumedPaths, present, cut_short);
+      // What is left of it is not the file: it goes, and the file is written under its name again.
+      if (cut_short && fs::remove(utf8_path(path), ec))
+        out_text(state.host, " Written again, its earlier copy was cut short: " + path);
     } else {
       // The partial file is created as its name is chosen; the reader writes into it.
       bool created = false;
@@ -153,13 +184,22 @@ void run_undelete(ActionState& state) {
       state.CurrentDriveIndex = record.DriveIndex;
       state.TargetFailure = 0;
       // A file not written in full stays ticked, so that it can be tried again once its cause is gone.
-      if (undelete_file(state, record, state.KeepFolders, volumes[record.DriveIndex]) > 0) record.Checked = 0;
+      if (undelete_file(state, record, state.KeepFolders, volumes[record.DriveIndex]) > 0) {
+        record.Checked = 0;
+      } else if (std::error_code ec; state.TargetFailure == 0 && !state.ReadyFolders.empty() &&
+                                     !fs::is_directory(utf8_path(state.TargetFolder), ec)) {
+        state.TargetFailure = ENOENT;
+      }
       const std::string problem = run_ending_problem(state, i);
       if (!problem.empty()) {
-        out_text(state.host, problem, MessageKind::Error, true);
+        // A source that went away was shown as such when its reader found it.
+        out_text(state.host, problem, MessageKind::Error, state.TargetFailure != 0);
         break;
       }
     }
+    // The names given reach the disk once a run, folder by folder: a folder synced after each file cost
+    // as much again as the files' own syncs. A name lost to a power cut leaves no wrong file, only none.
+    for (const auto& [folder, names] : state.ReadyFolders) sync_folder(folder);
     out_text(state.host, state.StopRequested ? state.text(kTextUndeleteInterrupted) : state.text(kTextEndUndelete));
     state.host.set_progress_position(100);
   }

@@ -1,5 +1,8 @@
 #include "actions/wipe.h"
 
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -23,10 +26,23 @@ class DriveClaims {
     if (it != claims_.end()) return it->second != nullptr;
     auto hold = std::make_unique<ExclusiveHold>();
     std::string problem;
-    if (drive < 0 || static_cast<size_t>(drive) >= state_.ScannedDrives.size() ||
-        hold->claim(state_.ScannedDrives[static_cast<size_t>(drive)].Source.Path, problem)) {
+    if (drive < 0 || static_cast<size_t>(drive) >= state_.ScannedDrives.size()) {
       claims_[drive] = std::move(hold);
       return true;
+    }
+    const DriveInfo& info = state_.ScannedDrives[static_cast<size_t>(drive)];
+    if (hold->claim(info.Source.Path, problem)) {
+      // Said once here: each reader of the wipe would otherwise fail to open it on its own.
+      int error = 0;
+      if (state_.OpenDevice(info.Source, Access::ReadWrite, error)) {
+        claims_[drive] = std::move(hold);
+        return true;
+      }
+      const bool read_only = error == EROFS || error == EACCES || error == EPERM;
+      problem = "Drive " + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(info.Letter)))) +
+                ": (" + info.Source.Path + ") " +
+                (read_only ? "is read-only" : "cannot be opened for writing") + " (" + std::strerror(error) +
+                "), so nothing on it is wiped." + (read_only ? " Make it writable, then wipe again." : "");
     }
     out_text(state_.host, state_.text(kTextError) + problem, MessageKind::Error, true);
     claims_[drive] = nullptr;

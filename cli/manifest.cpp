@@ -1,5 +1,7 @@
 #include "cli/manifest.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <utility>
@@ -55,7 +57,7 @@ bool manifest_path_ok(const std::string& path) { return ends_with(path, ".csv") 
 bool write_manifest(const AppState& state, const std::string& path, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) {
-    error = "cannot create it";
+    error = std::string("cannot be created: ") + std::strerror(errno);
     return false;
   }
   std::map<std::pair<int32_t, int32_t>, const FileInfo*> records;
@@ -73,7 +75,7 @@ bool write_manifest(const AppState& state, const std::string& path, std::string&
   }
   rows.finish();
   out.flush();
-  if (!out) error = "it could not be written in full";
+  if (!out) error = "could not be written in full";
   return static_cast<bool>(out);
 }
 

@@ -15,7 +15,7 @@ bool ProbeExfatVolume(Device& device, const uint8_t* bs, VolumeProbe& out) {
   QuietHost host;
   const DeviceOpener lend = lend_device(device);
   ExfatVolume volume(host);
-  const auto open = [&](uint32_t sectors) { return std::make_unique<TBuffer>("c", VolumeSource{}, sectors, host, lend); };
+  const auto open = [&](uint32_t sectors, bool) { return std::make_unique<TBuffer>("c", VolumeSource{}, sectors, host, lend); };
   if (volume.Open(open, 64, 2))
     out.FreeBytes = std::max<int64_t>(0, volume.FreeClusters()) * static_cast<int64_t>(g.ClusterBytes);
   return true;

@@ -109,16 +109,20 @@ struct ExfatRecoveryVolume : OpenedVolume {
 
   static std::unique_ptr<ExfatRecoveryVolume> Open(VolumeJob& job, const DriveInfo& drive) {
     auto held = std::make_unique<ExfatRecoveryVolume>(job.host);
-    return OpenExfatDrive(held->Vol, job, drive) ? std::move(held) : nullptr;
+    return OpenExfatDrive(held->Vol, job, drive, Access::ReadOnly, &held->FatUnreadable) ? std::move(held) : nullptr;
   }
 
   // Each file reads as through readers opened for it alone; what a reader read whole still holds.
   void Restart() {
     for (TBuffer* reader : {Vol.CurrentBuffer.get(), Vol.ChainBuffer.get(), Vol.ProbeBuffer.get()})
       reader->RestartIfFailed();
+    FatUnreadable.clear();
   }
 
   ExfatVolume Vol;
+  // What the FAT's reader could not read for the current file: it counts only for a file that follows
+  // the FAT, as its other reads do.
+  UnreadableRanges FatUnreadable;
 };
 
 ExfatRecoveryVolume* HeldExfatVolume(VolumeJob& job, VolumeHold& hold, const FileInfo& record) {
@@ -163,7 +167,11 @@ RecoveryResult CopyExfatFile(VolumeJob& job, VolumeHold& hold, const FileInfo& r
     result.Problem = "Its folder entries changed since the scan; scan the drive again";
   } else {
     result = ExfatRecovery(job, held->Vol, out).Copy(found.Set);
+    if (!found.Set.no_fat_chain() && ClustersOf(held->Vol, found.Set.DataLength) > 1)
+      for (const ByteRange& r : held->FatUnreadable.ranges()) job.Unreadable.add(r.Offset, r.Length);
   }
+  if (held->FatUnreadable.DeviceGone && !job.Unreadable.DeviceGone)
+    job.Unreadable.DeviceGone = held->FatUnreadable.DeviceGone;
   return result;
 }
 

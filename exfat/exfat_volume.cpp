@@ -38,7 +38,7 @@ bool ParseExfatBoot(const uint8_t* bs, ExfatGeometry& g) {
 }
 
 bool ExfatVolume::Open(const ExfatReaderOpener& open, uint32_t sectors, uint32_t small_sectors) {
-  CurrentBuffer = open(sectors);
+  CurrentBuffer = open(sectors, false);
   if (CurrentBuffer->InitError != 0) return false;
   CurrentBuffer->ReadBytes(sizeof BootSector, BootSector, 0);
   if (!ParseExfatBoot(BootSector, geo_)) {
@@ -48,8 +48,8 @@ bool ExfatVolume::Open(const ExfatReaderOpener& open, uint32_t sectors, uint32_t
   const int64_t device = CurrentBuffer->DeviceBytes();
   const uint64_t fitting = device > geo_.HeapOffset ? uint64_t(device - geo_.HeapOffset) / geo_.ClusterBytes : 0;
   last_cluster_ = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{geo_.ClusterCount} + 1, fitting + 1));
-  ChainBuffer = open(small_sectors);
-  ProbeBuffer = open(small_sectors);
+  ChainBuffer = open(small_sectors, true);
+  ProbeBuffer = open(small_sectors, false);
   if (ChainBuffer->InitError != 0 || ProbeBuffer->InitError != 0) return false;
   if (!FindBitmap()) {
     out_text(host_, " The allocation bitmap of the exFAT volume cannot be found in its root folder",
@@ -150,8 +150,11 @@ std::vector<uint32_t> ExfatVolume::Run(uint32_t first, uint64_t n) const {
   return out;
 }
 
-bool OpenExfatDrive(ExfatVolume& vol, VolumeJob& job, const DriveInfo& drive, Access access) {
-  const auto open = [&](uint32_t sectors) { return job.open_buffer(drive, sectors, access); };
+bool OpenExfatDrive(ExfatVolume& vol, VolumeJob& job, const DriveInfo& drive, Access access,
+                    UnreadableRanges* fat_unreadable) {
+  const auto open = [&](uint32_t sectors, bool reads_fat) {
+    return job.open_buffer(drive, sectors, access, reads_fat ? fat_unreadable : nullptr);
+  };
   return vol.Open(open, job.BufferSectors, job.SmallBufferSectors);
 }
 

@@ -32,8 +32,9 @@ constexpr uint32_t kExfatEntryBytes = 32;
 // No directory is larger than 256 MiB; a longer chain loops.
 constexpr uint64_t kExfatMaxDirectoryBytes = uint64_t{256} << 20;
 
-// Opens one reader on the operation's drive with a window of the given sectors.
-using ExfatReaderOpener = std::function<std::unique_ptr<TBuffer>(uint32_t sectors)>;
+// Opens one reader on the operation's drive with a window of the given sectors; reads_fat for the reader
+// of the FAT.
+using ExfatReaderOpener = std::function<std::unique_ptr<TBuffer>(uint32_t sectors, bool reads_fat)>;
 
 class ExfatVolume {
  public:
@@ -84,7 +85,9 @@ class ExfatVolume {
   std::vector<uint32_t> bitmap_clusters_;
 };
 
-// Opens vol on a scanned drive through the job's readers.
-bool OpenExfatDrive(ExfatVolume& vol, VolumeJob& job, const DriveInfo& drive, Access access = Access::ReadOnly);
+// Opens vol on a scanned drive through the job's readers. With fat_unreadable, what the FAT's reader
+// cannot read goes there instead of to the job's record.
+bool OpenExfatDrive(ExfatVolume& vol, VolumeJob& job, const DriveInfo& drive, Access access = Access::ReadOnly,
+                    UnreadableRanges* fat_unreadable = nullptr);
 
 }  // namespace vestrel

@@ -68,13 +68,16 @@ bool create_partial_file(const std::string& target_path, OutputFile& out, std::s
 
 void finish_output_file(const VolumeJob& job, const FileInfo& record, const std::string& target_path,
                         RecoveryResult& result, OutputFile& out) {
+  std::string error;
+  // The bytes reach the disk before the final name does: a power cut or a pulled target never leaves that
+  // name on a file that lacks them.
+  if (copy_complete(job, result) && !out.sync(error)) result.Problem = "The file could not be written: " + error;
   const bool complete = copy_complete(job, result);
   const DateTime when = modification_time(record);
   if (complete && when != 0.0 && std::isfinite(when) && std::fabs(when) < 1e7)
     // NTFS keeps UTC; FAT and exFAT keep the local time of the machine that wrote the entry.
     out.set_time(std::llround((when - kDays1899To1970) * 86400.0), record.FileSystem != "NTFS");
   if (!out.unnamed()) return;
-  std::string error;
   if (complete && out.link_as(target_path, error)) {
     result.Named = true;
     return;
@@ -123,9 +126,13 @@ bool report_recovery(VolumeJob& job, const FileInfo& record, const std::string& 
   std::string line = job.text(kTextError) + written_path + ": " + std::to_string(result.Written) + " of " +
                      std::to_string(result.Size) + " bytes written";
   if (!result.Problem.empty()) line += ". " + result.Problem;
-  if (unreadable > 0)
-    line += ". " + byte_count_text(unreadable) + " (" + std::to_string(unreadable) +
-            " bytes) on the drive could not be read and were written as zeros";
+  if (unreadable > 0) {
+    // The exact count only where the short form rounds it.
+    const std::string exact = std::to_string(unreadable) + " bytes";
+    const std::string shown = byte_count_text(unreadable);
+    line += ". " + (shown == exact ? exact : shown + " (" + exact + ")") +
+            " on the drive could not be read and were written as zeros";
+  }
   out_text(job.host, line, MessageKind::Error);
   return false;
 }

@@ -14,7 +14,10 @@
 
 namespace vestrel {
 
-bool device_gone_error(int error) { return error == ENODEV || error == ENXIO; }
+bool device_gone_error(int error) {
+  // ENOTCONN and ESHUTDOWN: a network or FUSE source whose other end went away.
+  return error == ENODEV || error == ENXIO || error == ENOTCONN || error == ESHUTDOWN;
+}
 
 size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset) {
   if (offset < 0 || offset >= volume_size) return 0;

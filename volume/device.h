@@ -37,7 +37,8 @@ class Device {
   virtual int64_t logical_sector_size() const { return 0; }
 };
 
-// Whether a read error means the device is gone (unplugged, detached) rather than a bad sector.
+// Whether a read error means the device is gone (unplugged, detached, its server or FUSE process ended)
+// rather than a bad sector.
 bool device_gone_error(int error);
 
 // Opens a source; on failure returns null and sets error to the system's error number.

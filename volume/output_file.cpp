@@ -17,6 +17,8 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+int (*sync_to_disk)(int fd) = ::fdatasync;
+
 bool target_unusable_error(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }
 
 bool OutputFile::fail(int code, std::string& error) {
@@ -59,6 +61,19 @@ bool OutputFile::write(const void* data, size_t count, std::string& error) {
     stored_ += n;
   }
   return true;
+}
+
+bool OutputFile::sync(std::string& error) {
+  if (fd_ < 0) return fail(EBADF, error);
+  return sync_to_disk(fd_) == 0 || fail(errno, error);
+}
+
+bool sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = sync_to_disk(fd) == 0;
+  ::close(fd);
+  return synced;
 }
 
 bool OutputFile::copy_from(Device& source, int64_t offset, size_t count) {

@@ -42,6 +42,8 @@ class OutputFile : public ByteSink {
   // The system's error number of the last failure, 0 while none failed.
   int error_code() const { return error_code_; }
   bool write(const void* data, size_t count, std::string& error) override;
+  // Puts the file's bytes on the target's disk; false with the system's message when it cannot.
+  bool sync(std::string& error);
   bool copy_from(Device& source, int64_t offset, size_t count) override;
   // Flushes and closes; false with the system's message when the data could not be stored. A file
   // still unnamed goes, and stored() is then 0.
@@ -64,6 +66,14 @@ class OutputFile : public ByteSink {
   int error_code_ = 0;
   bool unnamed_ = false;
 };
+
+// Puts what the system holds of an open file or folder on its disk: 0, else -1 with errno set.
+// Tests put their own here to see when bytes and names reach the disk.
+extern int (*sync_to_disk)(int fd);
+
+// Puts the folder's names on its disk, so that a name given there survives a power cut; false when the
+// system cannot. Windows keeps a folder's names itself: nothing is done there.
+bool sync_folder(const std::string& folder);
 
 // Renames from to to unless something already has the name to: false with the reason in error.
 bool rename_no_replace(const std::string& from, const std::string& to, std::string& error);

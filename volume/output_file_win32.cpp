@@ -63,6 +63,15 @@ bool OutputFile::create_unnamed(const std::string&) {
 
 bool OutputFile::link_as(const std::string&, std::string& error) { return fail(ENOSYS, error); }
 
+int (*sync_to_disk)(int fd) = ::_commit;
+
+bool OutputFile::sync(std::string& error) {
+  if (fd_ < 0) return fail(EBADF, error);
+  return sync_to_disk(fd_) == 0 || fail(errno, error);
+}
+
+bool sync_folder(const std::string&) { return true; }
+
 bool OutputFile::write(const void* data, size_t count, std::string& error) {
   const int code = write_all(fd_, data, count, &stored_);
   return code == 0 || fail(code, error);

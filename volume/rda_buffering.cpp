@@ -77,7 +77,28 @@ int64_t TBuffer::ReadSectors(uint16_t count, int64_t start_sector) {
   if (unreadable_.DeviceGone) return 0;
   size_t bytes = std::min<size_t>(size_t{count} * kSectorBytes, Buffer.size());
   if (bytes == 0) return 0;
-  return device_->read(Buffer.data(), bytes, start_sector * kSectorBytes);
+  return ReadDevice(Buffer.data(), bytes, start_sector * kSectorBytes);
+}
+
+int64_t TBuffer::ReadDevice(void* dest, size_t count, int64_t offset) {
+  // A bad area fails every read in it; a source that went away without saying so fails them everywhere,
+  // sector 0 too, which it gave when the reader opened.
+  constexpr int kFailedReadsBeforeCheck = 16;
+  const int64_t got = device_->read(dest, count, offset);
+  if (got >= 0) {
+    failed_in_a_row_ = 0;
+    return got;
+  }
+  const int error = device_->last_error();
+  if (device_gone_error(error)) {
+    NoteDeviceGone(error);
+  } else if (++failed_in_a_row_ >= kFailedReadsBeforeCheck) {
+    failed_in_a_row_ = 0;
+    uint8_t sector[kSectorBytes];
+    if (device_->read(sector, sizeof sector, 0) < 0)
+      NoteDeviceGone(device_->last_error() ? device_->last_error() : error);
+  }
+  return got;
 }
 
 int64_t TBuffer::WriteSectors(uint16_t count, const void* data, int64_t start_sector) {
@@ -90,12 +111,9 @@ int64_t TBuffer::RetrySectors(int64_t from, int64_t wanted) {
   for (int64_t at = from / kSectorBytes * kSectorBytes; at < wanted; at += kSectorBytes) {
     const auto n = static_cast<size_t>(std::min<int64_t>(kSectorBytes, wanted - at));
     const int64_t position = StartSector * kSectorBytes + at;
-    const int64_t r = device_->read(Buffer.data() + at, n, position);
+    const int64_t r = ReadDevice(Buffer.data() + at, n, position);
     if (r == static_cast<int64_t>(n)) continue;
-    if (r < 0 && device_gone_error(device_->last_error())) {
-      NoteDeviceGone(device_->last_error());
-      return 0;
-    }
+    if (unreadable_.DeviceGone) return 0;
     std::memset(Buffer.data() + at, 0, n);
     window_unreadable_.push_back({position, static_cast<int64_t>(n)});
   }
@@ -108,8 +126,8 @@ void TBuffer::NoteDeviceGone(int error) {
   std::string letter = Drive;
   for (char& c : letter) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   out_text(host_, "Drive " + letter + ": no longer answers (" + std::strerror(error) +
-                      "): it was removed or switched off. Nothing more is read from it; connect it again and "
-                      "start a new scan.",
+                      "): it was removed or switched off, or its connection ended. Nothing more is read from it; "
+                      "connect it again and start a new scan.",
            MessageKind::Error, true);
 }
 
@@ -188,12 +206,7 @@ int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
     // Past the device's end nothing is missing that a retry could bring back.
     const auto wanted = static_cast<int64_t>(
         clamp_transfer(DeviceBytes(), static_cast<size_t>(SectorCount & 0xFFFF) * kSectorBytes, StartSector * kSectorBytes));
-    if (got < wanted && device_ && !unreadable_.DeviceGone) {
-      if (got < 0 && device_gone_error(device_->last_error()))
-        NoteDeviceGone(device_->last_error());
-      else
-        got = RetrySectors(std::max<int64_t>(got, 0), wanted);
-    }
+    if (got < wanted && device_ && !unreadable_.DeviceGone) got = RetrySectors(std::max<int64_t>(got, 0), wanted);
     BufferBytes = got < 0 ? 0 : static_cast<uint32_t>(got);
     if (BufferBytes == 0) return 0;
     pos = offset % kSectorBytes;

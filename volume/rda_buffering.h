@@ -61,6 +61,9 @@ class TBuffer {
   bool InsideVolume(int64_t offset, uint64_t bytes) const;
   int64_t ReadWindow(uint32_t count, uint8_t* dest, int64_t offset);
   int64_t RetrySectors(int64_t from, int64_t wanted);
+  // device_->read, noting a device that is gone: by its error, or by a run of failed reads after which
+  // sector 0, read when the reader opened, fails too.
+  int64_t ReadDevice(void* dest, size_t count, int64_t offset);
   void NoteDeviceGone(int error);
   void LogInvalid(const char* label, int64_t value, int64_t offset);
 
@@ -72,6 +75,7 @@ class TBuffer {
   UnreadableRanges own_unreadable_;
   UnreadableRanges& unreadable_;           // the sectors read as zeros that callers were given
   std::vector<ByteRange> window_unreadable_;  // the sectors of the window read as zeros
+  int failed_in_a_row_ = 0;
 };
 
 }  // namespace vestrel

@@ -56,7 +56,7 @@ TEST_P(KernelReadErrors, TheToolRecoversTheRestReportsTheBadPartsAndExitsOne) {
   EXPECT_EQ(system_exit_code(status), 1);
   const std::string said = run_command("cat '" + report + "'");
   EXPECT_NE(said.find(" 1 unreadable range, "), std::string::npos) << said;
-  EXPECT_NE(said.find("512 bytes) on the drive could not be read and were written as zeros"), std::string::npos)
+  EXPECT_NE(said.find(". 512 bytes on the drive could not be read and were written as zeros"), std::string::npos)
       << said;
 
   // By content: FAT lists a deleted short name without its first letter.

@@ -74,19 +74,31 @@ TEST(TargetPath, APartialFileHoldsItsNameAndAResumedRunClaimsEachFileOnce) {
   // Written before: a.txt (3 bytes) and a (2).txt (5 bytes); a (3).txt is free.
   write_file(dir + "/a.txt", {1, 2, 3});
   write_file(dir + "/a (2).txt", {1, 2, 3, 4, 5});
+  // A power cut left c.txt empty; d.txt holds more than the file, so it is someone else's.
+  write_file(dir + "/c.txt", {});
+  write_file(dir + "/c (2).txt", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  write_file(dir + "/d.txt", {1, 2, 3, 4, 5});
   std::unordered_set<std::string> claimed;
   bool present = false;
+  bool cut_short = false;
   const struct {
+    const char* name;
     int64_t size;
     std::string path;
     bool present;
-  } turns[] = {{5, "/a (2).txt", true}, {3, "/a.txt", true}, {3, "/a (3).txt", false}, {5, "/a (3).txt", false}};
+    bool cut_short;
+  } turns[] = {{"a.txt", 5, "/a (2).txt", true, false}, {"a.txt", 3, "/a.txt", true, false},
+               {"a.txt", 3, "/a (3).txt", false, false}, {"a.txt", 5, "/a (3).txt", false, false},
+               {"c.txt", 4, "/c.txt", false, true},      {"c.txt", 9, "/c (2).txt", true, false},
+               {"c.txt", 4, "/c (3).txt", false, false}, {"d.txt", 3, "/d (2).txt", false, false}};
   for (const auto& t : turns) {
-    EXPECT_EQ(resumed_file_path(dir, "a.txt", t.size, claimed, present), native_path(dir, t.path)) << t.size;
-    EXPECT_EQ(present, t.present) << t.path;
+    SCOPED_TRACE(t.path);
+    EXPECT_EQ(resumed_file_path(dir, t.name, t.size, claimed, present, cut_short), native_path(dir, t.path));
+    EXPECT_EQ(present, t.present);
+    EXPECT_EQ(cut_short, t.cut_short);
   }
   // The partial file is no file written before: its name is the one to write again.
-  EXPECT_EQ(resumed_file_path(dir, "b.txt", 1, claimed, present), native_path(dir, "b.txt"));
+  EXPECT_EQ(resumed_file_path(dir, "b.txt", 1, claimed, present, cut_short), native_path(dir, "b.txt"));
   EXPECT_FALSE(present);
 }
 

@@ -2,10 +2,13 @@
 #include "actions/undelete.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "base/ansi_text.h"
 #include "base/utf8_path.h"
@@ -231,6 +234,24 @@ TEST(UndeleteRun, AnExistingFileIsNeverReplaced) {
   }
 }
 
+// A resumed run writes a file that a power cut left short again under its own name, not beside it.
+TEST(UndeleteRun, AResumedRunWritesAFileLeftShortAgainInItsPlace) {
+  Session s({fixture_copy("fat16")});
+  s.scan();
+  s.state.TargetFolder = temp_dir();
+  s.state.SkipExisting = true;
+  FileInfo* rec = s.find("many-clusters.txt");
+  ASSERT_NE(rec, nullptr);
+  const std::string path = native_path(s.state.TargetFolder, "many-clusters.txt");
+  write_file(path, {});
+  rec->Checked = 1;
+  start_undelete(s.state);
+  EXPECT_EQ(read_file(path).size(), 204800u);
+  EXPECT_EQ(files_below(s.state.TargetFolder), std::vector<std::string>{"many-clusters.txt"});
+  EXPECT_TRUE(s.host.logged(" Written again, its earlier copy was cut short: " + path));
+  EXPECT_TRUE(s.host.logged(" Undeleted successfully: " + path));
+}
+
 // A run looks at each folder once; one removed after that is made again for the next file in it.
 TEST(UndeleteRun, AFolderRemovedDuringTheRunIsMadeAgain) {
   Session s({fixture_copy("fat16")});
@@ -243,6 +264,213 @@ TEST(UndeleteRun, AFolderRemovedDuringTheRunIsMadeAgain) {
   fs::remove_all(s.state.TargetFolder + "/kept");
   EXPECT_EQ(undelete_file(s.state, *rec, true, SingleFileHold()), 1);
   EXPECT_EQ(read_file(native_path(s.state.TargetFolder, "kept/many-clusters.txt")).size(), 204800u);
+}
+
+size_t undeleted_count(const RecordingHost& host) {
+  return static_cast<size_t>(std::count_if(host.Log.begin(), host.Log.end(), [](const std::string& l) {
+    return l.rfind(" Undeleted successfully: ", 0) == 0;
+  }));
+}
+
+size_t error_lines(const RecordingHost& host) {
+  return static_cast<size_t>(
+      std::count_if(host.Log.begin(), host.Log.end(), [](const std::string& l) { return l.rfind(" Error: ", 0) == 0; }));
+}
+
+// A source that stops answering mid-run, by saying so or by failing every read, stops the undelete at the
+// file it was reading: one message names the drive, and the files written before keep their names.
+TEST(UndeleteRun, ASourceThatGoesAwayStopsTheRunOnce) {
+  // A run that goes well: the reads done when the device is first read after a file was written, and the
+  // files written by then.
+  size_t reads_then = 0, written_then = 0;
+  {
+    Session s({fixture_copy("fat16")});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    tick_files(s, SIZE_MAX);
+    size_t reads = 0;
+    s.state.OpenDevice = watched_opener(s.state.OpenDevice, [&] {
+      ++reads;
+      if (written_then == 0 && undeleted_count(s.host) > 0) {
+        written_then = undeleted_count(s.host);
+        reads_then = reads - 1;
+      }
+    });
+    start_undelete(s.state);
+    ASSERT_GT(written_then, 0u);
+  }
+  for (int error : {ENODEV, ENOTCONN, ESHUTDOWN, EIO}) {
+    SCOPED_TRACE(std::strerror(error));
+    Session s({fixture_copy("fat16")});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    const std::vector<FileInfo*> ticked = tick_files(s, SIZE_MAX);
+    ASSERT_GE(ticked.size(), written_then + 3);
+    s.state.OpenDevice = dying_opener(static_cast<int>(reads_then), error);
+    start_undelete(s.state);
+
+    // The files written, and the one it was reading.
+    ASSERT_EQ(s.state.Outcomes.Files.size(), written_then + 1);
+    for (size_t i = 0; i < written_then; ++i) {
+      EXPECT_EQ(s.state.Outcomes.Files[i].Outcome, FileOutcome::WrittenInFull);
+      EXPECT_EQ(read_file(s.state.Outcomes.Files[i].Path).size(), static_cast<size_t>(ticked[i]->Size));
+      EXPECT_EQ(ticked[i]->Checked, 0);
+    }
+    for (size_t i = written_then; i < ticked.size(); ++i) EXPECT_EQ(ticked[i]->Checked, 1) << ticked[i]->Name;
+    ASSERT_EQ(s.host.Messages.size(), 1u);
+    EXPECT_EQ(s.host.Messages[0].Text.rfind("Drive C: no longer answers (", 0), 0u) << s.host.Messages[0].Text;
+    EXPECT_LE(error_lines(s.host), 2u);  // the file it was reading, and the stop
+    const std::string stop = " Error: The undelete stops because drive C: (" + s.state.ScannedDrives[0].Source.Path +
+                             ") no longer answers; " + std::to_string(ticked.size() - written_then) +
+                             " ticked files are not written and stay ticked.";
+    EXPECT_TRUE(std::any_of(s.host.Log.begin(), s.host.Log.end(),
+                            [&](const std::string& l) { return l.rfind(stop, 0) == 0; }))
+        << stop;
+  }
+}
+
+// A target folder removed during the run stops it at the next file with one message, and is not made
+// again for the files that would have followed, with their folders or without.
+TEST(UndeleteRun, ATargetFolderRemovedDuringTheRunStopsItOnce) {
+  const struct {
+    bool keep;
+    size_t ticks;
+    const char* left;
+  } cases[] = {{false, 2, "1 ticked file is not written and stays ticked."},
+               {true, SIZE_MAX, " ticked files are not written and stay ticked."}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.keep ? "keeping folders" : "flat");
+    Session s({fixture_copy("fat16")});
+    s.scan();
+    const std::string target = temp_dir() + "/target";
+    fs::create_directories(target);
+    s.state.TargetFolder = target;
+    s.state.KeepFolders = k.keep;
+    const std::vector<FileInfo*> ticked = tick_files(s, k.ticks);
+    bool removed = false;
+    s.state.OpenDevice = watched_opener(s.state.OpenDevice, [&] {
+      if (!removed && undeleted_count(s.host) == 1) removed = fs::remove_all(target) > 0;
+    });
+    start_undelete(s.state);
+
+    ASSERT_TRUE(removed);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(s.state.Outcomes.Files.size(), 2u);
+    for (size_t i = 1; i < ticked.size(); ++i) EXPECT_EQ(ticked[i]->Checked, 1) << ticked[i]->Name;
+    EXPECT_LE(error_lines(s.host), 2u);  // the file being written, and the stop
+    ASSERT_EQ(s.host.Messages.size(), 1u);
+    const std::string& stop = s.host.Messages[0].Text;
+    EXPECT_EQ(stop.rfind(" Error: The target folder \"" + target + "\" is gone. The undelete stops; ", 0), 0u) << stop;
+    EXPECT_NE(stop.find(k.left), std::string::npos) << stop;
+  }
+}
+
+// exFAT keeps files in one piece without a FAT chain: an unreadable FAT leaves them whole, and only the
+// file that follows the FAT is written in part.
+TEST(UndeleteRun, AnUnreadableExfatFatHarmsOnlyTheFilesThatFollowIt) {
+  const std::string image = fixture_copy("exfat");
+  const std::vector<uint8_t> bytes = read_file(image);
+  ASSERT_GE(bytes.size(), 512u);
+  const auto le32 = [&](size_t at) {
+    return int64_t{bytes[at]} | int64_t{bytes[at + 1]} << 8 | int64_t{bytes[at + 2]} << 16 | int64_t{bytes[at + 3]} << 24;
+  };
+  const int64_t sector = int64_t{1} << bytes[108];
+  Session s({image});
+  s.scan();
+  s.state.TargetFolder = temp_dir();
+  s.state.OpenDevice = failing_opener({{le32(80) * sector, le32(84) * sector}});
+  std::map<std::string, std::string> sha_of;
+  for (const TruthRow& row : read_truth("exfat"))
+    if (row.deleted() && row.Kind == "file") sha_of[row.Name] = row.Sha256;
+  const struct {
+    const char* name;
+    bool whole;
+  } cases[] = {{"many-clusters.txt", true}, {"notes.txt", true}, {"photo 名前 😀.jpg", true}, {"in turns one.txt", false}};
+  for (const auto& k : cases) {
+    FileInfo* rec = s.find(k.name);
+    ASSERT_NE(rec, nullptr) << k.name;
+    rec->Checked = 1;
+  }
+  start_undelete(s.state);
+  ASSERT_EQ(s.state.Outcomes.Files.size(), std::size(cases));
+  for (const FileResult& r : s.state.Outcomes.Files) {
+    const FileInfo& rec = s.state.Files[static_cast<size_t>(r.RecordNo)];
+    SCOPED_TRACE(rec.Name);
+    const bool whole = std::find_if(std::begin(cases), std::end(cases), [&](const auto& k) {
+                         return rec.Name == k.name;
+                       })->whole;
+    EXPECT_EQ(r.Outcome, whole ? FileOutcome::WrittenInFull : FileOutcome::WrittenInPart);
+    if (whole) {
+      EXPECT_EQ(sha256_hex(read_file(r.Path)), sha_of[rec.Name]);
+    }
+  }
+}
+
+// What the disk was asked to keep, and the files the target held at that moment.
+struct SyncCall {
+  bool folder;
+  int64_t size;
+  std::vector<std::string> names;
+};
+std::vector<SyncCall>* g_syncs = nullptr;
+std::string g_sync_target;
+int g_sync_error = 0;
+
+int watch_sync(int fd) {
+  struct stat st {};
+  ::fstat(fd, &st);
+  g_syncs->push_back({S_ISDIR(st.st_mode), static_cast<int64_t>(st.st_size), files_below(g_sync_target)});
+  errno = g_sync_error;
+  return g_sync_error ? -1 : 0;
+}
+
+// Each file's bytes are put on the disk before it takes its final name, and its folder once the run has
+// named them all: a power cut leaves a final name only on a whole file. A file whose bytes cannot be put
+// there keeps its partial name.
+TEST(UndeleteRun, BytesReachTheDiskBeforeTheNameAndTheFolderAfter) {
+  if (kWindows) GTEST_SKIP() << "Windows keeps a folder's names itself";
+  for (int error : {0, EIO}) {
+    SCOPED_TRACE(error);
+    Session s({fixture_copy("fat16")});
+    s.scan();
+    s.state.TargetFolder = temp_dir();
+    const std::vector<FileInfo*> ticked = tick_files(s, 3);
+    std::vector<SyncCall> syncs;
+    g_syncs = &syncs;
+    g_sync_target = s.state.TargetFolder;
+    g_sync_error = error;
+    int (*const real)(int) = sync_to_disk;
+    sync_to_disk = watch_sync;
+    start_undelete(s.state);
+    sync_to_disk = real;
+
+    ASSERT_EQ(s.state.Outcomes.Files.size(), 3u);
+    ASSERT_EQ(syncs.size(), 4u);
+    const SyncCall& folder = syncs[3];
+    EXPECT_TRUE(folder.folder);
+    for (size_t i = 0; i < 3; ++i) {
+      const std::string name = ticked[i]->Name;
+      const SyncCall& data = syncs[i];
+      EXPECT_FALSE(data.folder);
+      EXPECT_EQ(data.size, ticked[i]->Size);
+      EXPECT_EQ(std::count(data.names.begin(), data.names.end(), name), 0) << name;
+      const FileResult& r = s.state.Outcomes.Files[i];
+      if (error) {
+        EXPECT_EQ(r.Outcome, FileOutcome::WrittenInPart);
+        EXPECT_EQ(r.Path, native_path(s.state.TargetFolder, name + ".part"));
+        EXPECT_NE(std::find_if(s.host.Log.begin(), s.host.Log.end(),
+                               [&](const std::string& l) {
+                                 return l.find(name + ".part: " + std::to_string(ticked[i]->Size) + " of ") !=
+                                            std::string::npos &&
+                                        l.find("The file could not be written: Input/output error") != std::string::npos;
+                               }),
+                  s.host.Log.end());
+        continue;
+      }
+      EXPECT_EQ(std::count(folder.names.begin(), folder.names.end(), name), 1) << name;
+      EXPECT_EQ(r.Outcome, FileOutcome::WrittenInFull);
+    }
+  }
 }
 
 // Rewrites the 13 characters of the deleted long-name entry that begins with `from`; its checksum, taken

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/commands.h"
 #include "actions/raw_dumps.h"
@@ -96,6 +97,36 @@ TEST(WipeRun, NothingTickedAsksThenReports) {
   EXPECT_EQ(s.host.Messages[0].Text, " No files to wipe");
   EXPECT_EQ(s.host.Log.back(), " No files to wipe");
   EXPECT_EQ(s.state.Visible.size(), s.state.Files.size());
+}
+
+// A drive that cannot be written is said once, as read-only, and no reader of the wipe tries it.
+TEST(WipeRun, AReadOnlyDriveIsSaidOnceAndNothingIsWritten) {
+  const std::string image = fixture_copy("fat16");
+  Session s({image});
+  s.scan();
+  size_t ticked = 0;
+  for (FileInfo& f : s.state.Files) ticked += (f.Checked = ticked < 3 ? 1 : 0);
+  const std::vector<uint8_t> before = read_file(image);
+  const DeviceOpener real = s.state.OpenDevice;
+  s.state.OpenDevice = [&](const VolumeSource& src, Access a, int& e) -> std::unique_ptr<Device> {
+    if (a == Access::ReadWrite) {
+      e = EROFS;
+      return nullptr;
+    }
+    return real(src, a, e);
+  };
+  start_wipe(s.state);
+  EXPECT_EQ(read_file(image), before);
+  ASSERT_EQ(s.state.Outcomes.Files.size(), 3u);
+  for (const FileResult& r : s.state.Outcomes.Files) EXPECT_EQ(r.Outcome, FileOutcome::WipeRefused);
+  ASSERT_EQ(s.host.Messages.size(), 1u);
+  EXPECT_EQ(s.host.Messages[0].Text, " Error: Drive C: (" + s.state.ScannedDrives[0].Source.Path +
+                                         ") is read-only (Read-only file system), so nothing on it is wiped. Make "
+                                         "it writable, then wipe again.");
+  for (const std::string& line : s.host.Log) {
+    EXPECT_EQ(line.find("Open disk error"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Unable to read drive"), std::string::npos) << line;
+  }
 }
 
 TEST(Dumps, FirstSectorOfEachTickedDriveInTableOrder) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -89,6 +90,25 @@ DeviceOpener failing_opener(std::vector<ByteRange> bad, int* kernel_copies) {
 
 namespace {
 
+class DyingDevice : public Device {
+ public:
+  DyingDevice(std::unique_ptr<Device> inner, std::shared_ptr<int> reads_left, int error)
+      : inner_(std::move(inner)), reads_left_(std::move(reads_left)), error_(error) {}
+  int64_t read(void* dest, size_t count, int64_t offset) override {
+    if (*reads_left_ <= 0) return -1;
+    --*reads_left_;
+    return inner_->read(dest, count, offset);
+  }
+  int64_t write(const void* data, size_t count, int64_t offset) override { return inner_->write(data, count, offset); }
+  int64_t size() const override { return inner_->size(); }
+  int last_error() const override { return *reads_left_ <= 0 ? error_ : 0; }
+
+ private:
+  std::unique_ptr<Device> inner_;
+  std::shared_ptr<int> reads_left_;
+  int error_;
+};
+
 class WatchedDevice : public Device {
  public:
   WatchedDevice(std::unique_ptr<Device> inner, std::function<void()> on_read)
@@ -107,6 +127,15 @@ class WatchedDevice : public Device {
 };
 
 }  // namespace
+
+DeviceOpener dying_opener(int good_reads, int error) {
+  auto reads_left = std::make_shared<int>(good_reads);
+  return [reads_left, error](const VolumeSource& source, Access access, int& open_error) -> std::unique_ptr<Device> {
+    auto inner = open_file_device(source, access, open_error);
+    if (!inner) return nullptr;
+    return std::make_unique<DyingDevice>(std::move(inner), reads_left, error);
+  };
+}
 
 DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read) {
   return [real, on_read](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {

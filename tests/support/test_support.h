@@ -87,6 +87,10 @@ class FailingDevice : public Device {
 // kernel_copies, its devices copy as the system does and count their copies there.
 DeviceOpener failing_opener(std::vector<ByteRange> bad, int* kernel_copies = nullptr);
 
+// Opens every source as an image file that goes away after good_reads reads of all its devices together:
+// from then on every read fails with error, as a source that was pulled or whose connection ended.
+DeviceOpener dying_opener(int good_reads, int error);
+
 // Opens each source through real, calling on_read before each read of it.
 DeviceOpener watched_opener(DeviceOpener real, std::function<void()> on_read);
 

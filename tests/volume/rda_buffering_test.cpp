@@ -266,6 +266,36 @@ TEST(TBuffer, DeviceThatDisappearsEndsEveryReadWithOneMessage) {
   EXPECT_NE(host.Messages[0].Text.find("Drive E: no longer answers"), std::string::npos) << host.Messages[0].Text;
 }
 
+// A wide bad area fails many reads in a row, yet sector 0 still reads: the device is there. Once sector 0
+// fails too, the device is gone, whatever its error says.
+TEST(TBuffer, ARunOfFailedReadsIsAGoneDeviceOnlyWhenSectorZeroFailsToo) {
+  for (bool sector_zero_fails : {false, true}) {
+    SCOPED_TRACE(sector_zero_fails ? "sector 0 fails too" : "sector 0 reads");
+    test::RecordingHost host;
+    MemVolume vol(256, 256);
+    test::FailingDevice* device = nullptr;
+    const DeviceOpener failing = [&](const VolumeSource& source, Access access, int& error) -> std::unique_ptr<Device> {
+      auto d = std::make_unique<test::FailingDevice>(vol.opener()(source, access, error),
+                                                     std::vector<ByteRange>{{64 * 512, 128 * 512}});
+      device = d.get();
+      return d;
+    };
+    UnreadableRanges unreadable;
+    TBuffer buf("e", {}, 64, host, failing, Access::ReadOnly, &unreadable);
+    ASSERT_EQ(buf.InitError, 0);
+    // Every sector fails from here on: the source went away without saying so.
+    int ignored = 0;
+    if (sector_zero_fails) *device = test::FailingDevice(vol.opener()({}, Access::ReadOnly, ignored), {{0, 256 * 512}});
+    std::vector<uint8_t> out(64 * 512);
+    buf.ReadBytes(static_cast<uint32_t>(out.size()), out.data(), 64 * 512);
+    EXPECT_EQ(unreadable.DeviceGone, sector_zero_fails ? EIO : 0);
+    EXPECT_EQ(host.Messages.size(), sector_zero_fails ? 1u : 0u);
+    if (!sector_zero_fails) {
+      EXPECT_EQ(unreadable.bytes(), 64 * 512);
+    }
+  }
+}
+
 // Units of 1 KiB from sector 2: one device read when all are whole; else unit by unit, bad sectors as
 // zeros and recorded, and the count ends at the first unit the device does not hold.
 TEST(TBuffer, ReadUnitsGoesStraightToTheDeviceAndFallsBackUnitByUnit) {

@@ -290,7 +290,10 @@ int ScanNtfsVolume(VolumeJob& job, const MftWalkPlan& plan) {
     out_text(job.host, "Cannot load MFT", MessageKind::Error, true);
     return 1;
   }
-  NtfsPaths paths(volume, drive, drive.Folders);
+  if (volume.MirrorUsed)
+    out_text(job.host, " " + drive.root() +
+                           " the first record of the master file table cannot be read: its copy in $MFTMirr was used");
+  NtfsPaths paths(volume, drive);
   ScanMFT(job, volume, paths, plan);
   return 1;
 }

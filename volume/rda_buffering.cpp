@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include "base/little_endian.h"
+#include "volume/boot_sector_copy.h"
 
 namespace vestrel {
 
@@ -35,6 +37,7 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
       access_(access),
       unreadable_(unreadable ? *unreadable : own_unreadable_) {
   device_ = opener(source, access, open_error_);
+  if (device_ && source.BootCopyAt > 0) device_ = std::make_unique<BootCopyDevice>(std::move(device_), source.BootCopyAt);
   if (ReadSectors(1, 0) <= 0) {
     out_text(host_, " Unable to read drive. Administrator rights may be required.", MessageKind::Error, true);
     InitError = 2;
@@ -86,20 +89,62 @@ int64_t TBuffer::WriteSectors(uint16_t count, const void* data, int64_t start_se
   return device_->write(data, size_t{count} * kSectorBytes, start_sector * kSectorBytes);
 }
 
-int64_t TBuffer::RetrySectors(int64_t from, int64_t wanted) {
-  for (int64_t at = from / kSectorBytes * kSectorBytes; at < wanted; at += kSectorBytes) {
-    const auto n = static_cast<size_t>(std::min<int64_t>(kSectorBytes, wanted - at));
-    const int64_t position = StartSector * kSectorBytes + at;
-    const int64_t r = device_->read(Buffer.data() + at, n, position);
-    if (r == static_cast<int64_t>(n)) continue;
-    if (r < 0 && device_gone_error(device_->last_error())) {
-      NoteDeviceGone(device_->last_error());
-      return 0;
-    }
-    std::memset(Buffer.data() + at, 0, n);
-    window_unreadable_.push_back({position, static_cast<int64_t>(n)});
+void TBuffer::FillSpan(int64_t from, int64_t to) {
+  const int64_t base = StartSector * kSectorBytes;
+  while (from < to && !unreadable_.DeviceGone) {
+    const ByteRange bad = unreadable_.Failures->Bad.first_in(base + from, to - from);
+    const int64_t good_end = bad.Length ? std::max(bad.Offset - base, from) : to;
+    if (good_end > from) ReadSpan(from, good_end);
+    if (!bad.Length) return;
+    const int64_t bad_end = std::min(bad.Offset + bad.Length - base, to);
+    ZeroSpan(good_end, bad_end);
+    from = bad_end;
   }
-  return wanted;
+}
+
+void TBuffer::ReadSpan(int64_t from, int64_t to) {
+  if (unreadable_.DeviceGone) return;
+  const auto started = std::chrono::steady_clock::now();
+  const int64_t r = device_->read(Buffer.data() + from, static_cast<size_t>(to - from), StartSector * kSectorBytes + from);
+  if (r == to - from) return;
+  ReadFailures& failures = *unreadable_.Failures;
+  failures.Lost += std::chrono::steady_clock::now() - started;
+  if (r < 0 && device_gone_error(device_->last_error())) {
+    NoteDeviceGone(device_->last_error());
+    return;
+  }
+  // A short read gave what lies before the part that fails.
+  from += r > 0 ? r / kSectorBytes * kSectorBytes : 0;
+  if (to - from > kSectorBytes && failures.budget_spent()) NoteBudgetSpent(failures);
+  if (to - from <= kSectorBytes || failures.budget_spent()) {
+    failures.Bad.add(StartSector * kSectorBytes + from, to - from);
+    ZeroSpan(from, to);
+    return;
+  }
+  const int64_t middle = from + std::max<int64_t>(1, (to - from) / 2 / kSectorBytes) * kSectorBytes;
+  ReadSpan(from, middle);
+  ReadSpan(middle, to);
+}
+
+void TBuffer::ZeroSpan(int64_t from, int64_t to) {
+  std::memset(Buffer.data() + from, 0, static_cast<size_t>(to - from));
+  window_unreadable_.push_back({StartSector * kSectorBytes + from, to - from});
+}
+
+void TBuffer::NoteBudgetSpent(ReadFailures& failures) {
+  if (failures.BudgetSpentSaid) return;
+  failures.BudgetSpentSaid = true;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(failures.Lost).count();
+  out_text(host_, " " + DriveRoot() + " reads that failed have taken " + std::to_string(seconds) +
+                      " s: from now on a read that fails is not narrowed down, all it asked for is taken as "
+                      "unreadable. Take an image of the drive (ddrescue) and scan that to lose less.",
+           MessageKind::Error);
+}
+
+std::string TBuffer::DriveRoot() const {
+  std::string root = Drive;
+  for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return root + ":\\";
 }
 
 void TBuffer::NoteDeviceGone(int error) {
@@ -149,7 +194,7 @@ uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_
   const int64_t window_to = window_from + std::min<int64_t>(BufferBytes, (EndSector - StartSector) * kSectorBytes);
   const bool in_window = offset >= window_from && offset + static_cast<int64_t>(bytes) <= window_to;
   if (device_ && !unreadable_.DeviceGone && InsideVolume(offset, bytes) && count > 1 && !in_window &&
-      device_->read(dest, bytes, offset) == static_cast<int64_t>(bytes))
+      !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(bytes)) && device_->read(dest, bytes, offset) == static_cast<int64_t>(bytes))
     return count;
   for (uint64_t i = 0; i < count; ++i)
     if (ReadBytes(unit, dest + i * unit, offset + static_cast<int64_t>(i * unit)) == 0) return i;
@@ -158,7 +203,8 @@ uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_
 
 bool TBuffer::CopyUnits(uint64_t count, uint32_t unit, int64_t offset, uint64_t bytes, ByteSink& out) {
   return device_ && !unreadable_.DeviceGone && bytes > 0 && bytes <= count * unit &&
-         InsideVolume(offset, count * unit) && out.copy_from(*device_, offset, bytes);
+         InsideVolume(offset, count * unit) &&
+         !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(count * unit)) && out.copy_from(*device_, offset, bytes);
 }
 
 int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
@@ -184,15 +230,15 @@ int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
       EndSector = 0;
     }
     window_unreadable_.clear();
-    int64_t got = ReadSectors(static_cast<uint16_t>(SectorCount & 0xFFFF), StartSector);
     // Past the device's end nothing is missing that a retry could bring back.
     const auto wanted = static_cast<int64_t>(
         clamp_transfer(DeviceBytes(), static_cast<size_t>(SectorCount & 0xFFFF) * kSectorBytes, StartSector * kSectorBytes));
-    if (got < wanted && device_ && !unreadable_.DeviceGone) {
-      if (got < 0 && device_gone_error(device_->last_error()))
-        NoteDeviceGone(device_->last_error());
-      else
-        got = RetrySectors(std::max<int64_t>(got, 0), wanted);
+    int64_t got = 0;
+    if (!device_) {
+      got = ReadSectors(static_cast<uint16_t>(SectorCount & 0xFFFF), StartSector);
+    } else if (!unreadable_.DeviceGone) {
+      FillSpan(0, wanted);
+      got = unreadable_.DeviceGone ? 0 : wanted;
     }
     BufferBytes = got < 0 ? 0 : static_cast<uint32_t>(got);
     if (BufferBytes == 0) return 0;

@@ -37,7 +37,8 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
       access_(access),
       unreadable_(unreadable ? *unreadable : own_unreadable_) {
   device_ = opener(source, access, open_error_);
-  if (device_ && source.BootCopyAt > 0) device_ = std::make_unique<BootCopyDevice>(std::move(device_), source.BootCopyAt);
+  if (device_ && source.BootCopyAt > 0)
+    device_ = std::make_unique<BootCopyDevice>(std::move(device_), source.BootCopyAt);
   if (ReadSectors(1, 0) <= 0) {
     out_text(host_, " Unable to read drive. Administrator rights may be required.", MessageKind::Error, true);
     InitError = 2;
@@ -105,7 +106,8 @@ void TBuffer::FillSpan(int64_t from, int64_t to) {
 void TBuffer::ReadSpan(int64_t from, int64_t to) {
   if (unreadable_.DeviceGone) return;
   const auto started = std::chrono::steady_clock::now();
-  const int64_t r = device_->read(Buffer.data() + from, static_cast<size_t>(to - from), StartSector * kSectorBytes + from);
+  const int64_t r =
+      device_->read(Buffer.data() + from, static_cast<size_t>(to - from), StartSector * kSectorBytes + from);
   if (r == to - from) return;
   ReadFailures& failures = *unreadable_.Failures;
   failures.Lost += std::chrono::steady_clock::now() - started;
@@ -194,7 +196,8 @@ uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_
   const int64_t window_to = window_from + std::min<int64_t>(BufferBytes, (EndSector - StartSector) * kSectorBytes);
   const bool in_window = offset >= window_from && offset + static_cast<int64_t>(bytes) <= window_to;
   if (device_ && !unreadable_.DeviceGone && InsideVolume(offset, bytes) && count > 1 && !in_window &&
-      !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(bytes)) && device_->read(dest, bytes, offset) == static_cast<int64_t>(bytes))
+      !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(bytes)) &&
+      device_->read(dest, bytes, offset) == static_cast<int64_t>(bytes))
     return count;
   for (uint64_t i = 0; i < count; ++i)
     if (ReadBytes(unit, dest + i * unit, offset + static_cast<int64_t>(i * unit)) == 0) return i;
@@ -204,7 +207,8 @@ uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_
 bool TBuffer::CopyUnits(uint64_t count, uint32_t unit, int64_t offset, uint64_t bytes, ByteSink& out) {
   return device_ && !unreadable_.DeviceGone && bytes > 0 && bytes <= count * unit &&
          InsideVolume(offset, count * unit) &&
-         !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(count * unit)) && out.copy_from(*device_, offset, bytes);
+         !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(count * unit)) &&
+         out.copy_from(*device_, offset, bytes);
 }
 
 int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {

@@ -114,10 +114,10 @@ TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
   };
   const std::string first_sector = "its first sector (the boot sector or partition table), and any copy of a boot sector, ";
   const std::vector<Case> cases = {
-      {dir, "Is a directory", "not a folder", 0},
-      {dir + "/missing.img", "No such file or directory", "Look at the name", 0},
+      {dir, "Is a directory", "not a folder", 0, ""},
+      {dir + "/missing.img", "No such file or directory", "Look at the name", 0, ""},
       {denied, "Permission denied", "run Vestrel as administrator (sudo or pkexec)",
-       static_cast<int64_t>(std::filesystem::file_size(denied))},
+       static_cast<int64_t>(std::filesystem::file_size(denied)), ""},
       {failing, "Input/output error", "take an image of it", static_cast<int64_t>(std::filesystem::file_size(failing)),
        first_sector},
       {failing_disk, "Input/output error", "take an image of it",
@@ -155,6 +155,42 @@ TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
         << line;
   }
   for (const std::string& l : host.Log) EXPECT_EQ(l.find("no FAT, exFAT or NTFS"), std::string::npos) << l;
+}
+
+// A boot sector overwritten (here with zeros) is taken from the copy its file system keeps; the volume is
+// listed and scanned as before, and the scan says which copy it used.
+TEST(DriveList, ADamagedBootSectorIsTakenFromItsCopy) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"fat32", "sector 6"}, {"exfat", "sector 12"}, {"ntfs", "the last sector"}, {"exfat-4k-sector", "sector 12"},
+      {"ntfs-4k-sector", "the last sector"}};
+  for (const auto& [image, copy] : cases) {
+    SCOPED_TRACE(image);
+    test::RecordingHost host;
+    AppState st(host);
+    st.LanguageBase = kEnglishBase;
+    st.ListSystemDevices = false;
+    st.ImagePaths = {test::fixture_copy(image)};
+    draw_drives(st);
+    ASSERT_EQ(st.Drives.size(), 1u);
+    const DriveInfo whole = st.Drives[0];
+    ASSERT_FALSE(whole.FileSystem.empty());
+    select_all_drives(st);
+    start_scan(st);
+    const size_t found = st.Files.size();
+    ASSERT_GT(found, 0u);
+
+    std::fstream(st.ImagePaths[0], std::ios::in | std::ios::out | std::ios::binary).write(std::string(512, '\0').data(), 512);
+    draw_drives(st);
+    EXPECT_EQ(st.Drives[0].FileSystem, whole.FileSystem);
+    EXPECT_EQ(st.Drives[0].TotalBytes, whole.TotalBytes);
+    EXPECT_EQ(st.Drives[0].FreeBytes, whole.FreeBytes);
+    select_all_drives(st);
+    start_scan(st);
+    EXPECT_EQ(st.Files.size(), found);
+    EXPECT_TRUE(std::any_of(host.Log.begin(), host.Log.end(), [&](const std::string& l) {
+      return l.starts_with(" C:\\ the boot sector is damaged: its copy in " + copy + " (byte ");
+    }));
+  }
 }
 
 TEST(DriveList, NoListableDrive) {

@@ -95,7 +95,7 @@ void TBuffer::FillSpan(int64_t from, int64_t to) {
   while (from < to && !unreadable_.DeviceGone) {
     const ByteRange bad = unreadable_.Failures->Bad.first_in(base + from, to - from);
     const int64_t good_end = bad.Length ? std::max(bad.Offset - base, from) : to;
-    if (good_end > from) ReadSpan(from, good_end);
+    if (good_end > from) ReadSpan(from, good_end, false);
     if (!bad.Length) return;
     const int64_t bad_end = std::min(bad.Offset + bad.Length - base, to);
     ZeroSpan(good_end, bad_end);
@@ -103,29 +103,33 @@ void TBuffer::FillSpan(int64_t from, int64_t to) {
   }
 }
 
-void TBuffer::ReadSpan(int64_t from, int64_t to) {
-  if (unreadable_.DeviceGone) return;
-  const auto started = std::chrono::steady_clock::now();
-  const int64_t r =
-      device_->read(Buffer.data() + from, static_cast<size_t>(to - from), StartSector * kSectorBytes + from);
-  if (r == to - from) return;
+bool TBuffer::ReadSpan(int64_t from, int64_t to, bool fails) {
+  if (unreadable_.DeviceGone) return false;
   ReadFailures& failures = *unreadable_.Failures;
-  failures.Lost += std::chrono::steady_clock::now() - started;
-  if (r < 0 && device_gone_error(device_->last_error())) {
-    NoteDeviceGone(device_->last_error());
-    return;
+  if (!fails) {
+    const auto started = std::chrono::steady_clock::now();
+    const int64_t r =
+        device_->read(Buffer.data() + from, static_cast<size_t>(to - from), StartSector * kSectorBytes + from);
+    if (r == to - from) return true;
+    failures.Lost += std::chrono::steady_clock::now() - started;
+    if (r < 0 && device_gone_error(device_->last_error())) {
+      NoteDeviceGone(device_->last_error());
+      return false;
+    }
+    // A short read gave what lies before the part that fails.
+    from += r > 0 ? r / kSectorBytes * kSectorBytes : 0;
   }
-  // A short read gave what lies before the part that fails.
-  from += r > 0 ? r / kSectorBytes * kSectorBytes : 0;
   if (to - from > kSectorBytes && failures.budget_spent()) NoteBudgetSpent(failures);
   if (to - from <= kSectorBytes || failures.budget_spent()) {
     failures.Bad.add(StartSector * kSectorBytes + from, to - from);
     ZeroSpan(from, to);
-    return;
+    return false;
   }
+  // When the first half reads whole, the failing part lies in the second: it is split without being read.
   const int64_t middle = from + std::max<int64_t>(1, (to - from) / 2 / kSectorBytes) * kSectorBytes;
-  ReadSpan(from, middle);
-  ReadSpan(middle, to);
+  const bool first_whole = ReadSpan(from, middle, false);
+  ReadSpan(middle, to, first_whole);
+  return false;
 }
 
 void TBuffer::ZeroSpan(int64_t from, int64_t to) {

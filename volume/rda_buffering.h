@@ -64,7 +64,9 @@ class TBuffer {
   // zeros. A read that fails is narrowed down by halves to its failing sectors, until the time failed reads
   // may take is spent.
   void FillSpan(int64_t from, int64_t to);
-  void ReadSpan(int64_t from, int64_t to);
+  // Reads [from, to), narrowing down a failure; fails: it is known to fail, and is split without a read.
+  // True when all of it was read.
+  bool ReadSpan(int64_t from, int64_t to, bool fails);
   void ZeroSpan(int64_t from, int64_t to);
   void NoteBudgetSpent(ReadFailures& failures);
   std::string DriveRoot() const;

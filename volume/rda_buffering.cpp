@@ -36,6 +36,8 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
       host_(host),
       access_(access),
       unreadable_(unreadable ? *unreadable : own_unreadable_) {
+  // A record moved from keeps no failures of its own.
+  if (!unreadable_.Failures) unreadable_.Failures = std::make_shared<ReadFailures>();
   device_ = opener(source, access, open_error_);
   if (device_ && source.BootCopyAt > 0)
     device_ = std::make_unique<BootCopyDevice>(std::move(device_), source.BootCopyAt);

@@ -7,7 +7,10 @@
 #include "fat/fat_unit.h"
 #include "ntfs/ntfs_probe.h"
 #include "ntfs/ntfs_unit.h"
+#include "volume/boot_sector_copy.h"
+#include "volume/partition_table.h"
 #include "volume/source_size.h"
+#include "volume/system_error.h"
 
 namespace vestrel {
 
@@ -38,12 +41,31 @@ VolumeProbe probe_device(Device& device) {
   VolumeProbe out;
   out.DeviceBytes = device.size();
   uint8_t boot_sector[512];
-  if (device.read(boot_sector, sizeof boot_sector, 0) != sizeof boot_sector) {
-    out.SourceError = device.last_error();
-    return out;
+  const bool read = device.read(boot_sector, sizeof boot_sector, 0) == sizeof boot_sector;
+  const int error = read ? 0 : device.last_error();
+  if (read)
+    for (const FileSystemReader* reader : {&kNtfs, &kExfat, &kFat})
+      if (reader->Probe(device, boot_sector, out)) return out;
+  // What a probe recognised, and a disk's partition table, are no damaged boot sector.
+  if (!out.Found.empty() || !read_partition_table(device).empty()) return out;
+  const BootSectorCopy copy = find_boot_sector_copy(device, boot_sector);
+  if (copy.Offset > 0) {
+    BootCopyDevice through_copy(device, copy.Offset);
+    for (const FileSystemReader* reader : {&kNtfs, &kExfat, &kFat}) {
+      if (!reader->Probe(through_copy, boot_sector, out)) continue;
+      out.BootCopyAt = copy.Offset;
+      out.BootCopyNote = std::string(read ? "the boot sector is damaged" : "the boot sector cannot be read (" +
+                                                                             system_error_text(error) + ")") +
+                         ": its copy in " + copy.Where + " (byte " + std::to_string(copy.Offset) + ") was used";
+      return out;
+    }
+    out = {};
+    out.DeviceBytes = device.size();
   }
-  for (const FileSystemReader* reader : {&kNtfs, &kExfat, &kFat})
-    if (reader->Probe(device, boot_sector, out)) break;
+  if (!read) {
+    out.SourceError = error;
+    out.FailedRead = "its first sector (the boot sector or partition table), and any copy of a boot sector,";
+  }
   return out;
 }
 

@@ -115,10 +115,13 @@ void get_drives(AppState& state) {
     d.VolumeBytes = probe.VolumeBytes;
     d.SourceBytes = probe.DeviceBytes;
     d.Found = probe.Found;
+    d.BootCopyNote = probe.BootCopyNote;
+    d.FailedRead = probe.FailedRead;
     // A volume nobody recognised is still listed by the size of its device.
     int64_t size_bytes = d.FileSystem.empty() ? probe.DeviceBytes : probe.TotalBytes;
     d.SizeMB = static_cast<double>(size_bytes / 1048576);
     d.Source = c.Source;
+    d.Source.BootCopyAt = probe.BootCopyAt;
     d.Hint = c.Hint;
     d.Partition = c.Partition;
     if (d.cut_short())

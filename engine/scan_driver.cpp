@@ -31,6 +31,9 @@ void log_unreadable_ranges(AppState& state, const std::string& root) {
                            byte_count_text(state.Unreadable.bytes()) +
                            ": what lay there is missing from the list; the rest was scanned",
            MessageKind::Error);
+  const auto lost = std::chrono::duration_cast<std::chrono::seconds>(state.Unreadable.Failures->Lost).count();
+  if (lost > 0)
+    out_text(state.host, " " + root + " " + std::to_string(lost) + " s went to reads that failed", MessageKind::Error);
 }
 
 }  // namespace
@@ -73,6 +76,8 @@ bool scan(AppState& state) {
   // The scan goes on over what is there; the line tells that an empty result may not be the whole story.
   const std::string missing = missing_part_text(state.current_drive());
   if (!missing.empty()) out_text(state.host, state.text(kTextError) + missing, MessageKind::Error);
+  if (!state.current_drive().BootCopyNote.empty())
+    out_text(state.host, " " + root + " " + state.current_drive().BootCopyNote);
   DriveResult result{state.CurrentDriveIndex, DriveOutcome::Scanned, {}, {}};
   state.Unreadable = {};
   const size_t found_before = state.Files.size();
@@ -86,7 +91,8 @@ bool scan(AppState& state) {
     int open_error = 0;
     const bool opens = drive.FileSystem.empty() && state.OpenDevice(drive.Source, Access::ReadOnly, open_error);
     result.Reason = state.Unreadable.DeviceGone       ? "the device no longer answers"
-                    : drive.SourceError != 0       ? "cannot be read: " + source_problem_text(drive.SourceError)
+                    : drive.SourceError != 0       ? (drive.FailedRead.empty() ? "" : drive.FailedRead + " ") +
+                                                       "cannot be read: " + source_problem_text(drive.SourceError)
                     : reader_for(drive.FileSystem) ? "its " + drive.FileSystem + " structures cannot be read"
                     : !opens && open_error         ? system_error_text(open_error)
                                                    : no_file_system_text(drive);

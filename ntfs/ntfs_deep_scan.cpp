@@ -144,8 +144,9 @@ int32_t NtfsDeepScan::TableFolder(const Reference& ref) {
   const bool same = Sequence(current) == ref.second ||
                     (!(flags & kRecordInUse) && Sequence(current) == uint16_t(ref.second + 1));
   if (!same || !(flags & kRecordIsDirectory)) return -1;
-  NtfsPaths paths(volume_, drive_, drive_.Folders);
-  return paths.BuildPath(ref.first) == "Error" ? -1 : int32_t(ref.first);
+  NtfsPaths paths(volume_, drive_);
+  paths.BuildPath(ref.first);
+  return int32_t(ref.first);
 }
 
 int32_t NtfsDeepScan::FolderOf(const Reference& ref, int depth) {

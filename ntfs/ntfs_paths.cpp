@@ -47,9 +47,12 @@ RecordName ExtensionName(NtfsVolume& volume, int64_t number, std::span<const uin
   return {};
 }
 
-NtfsPaths::NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders)
-    : volume_(volume), drive_(drive), folders_(folders) {
-  for (size_t i = 0; i < folders_.size(); ++i) position_.emplace(folders_[i].Id, i);
+NtfsPaths::NtfsPaths(NtfsVolume& volume, DriveInfo& drive) : volume_(volume), drive_(drive), folders_(drive.Folders) {
+  IndexNewFolders();
+}
+
+void NtfsPaths::IndexNewFolders() {
+  for (; indexed_ < folders_.size(); ++indexed_) position_.emplace(folders_[indexed_].Id, indexed_);
 }
 
 bool NtfsPaths::LookupFolder(int32_t number, std::string& name, int32_t& parent) const {
@@ -69,12 +72,23 @@ void NtfsPaths::AddFolder(int32_t number, const std::string& name, int32_t paren
   f.Name = cut_text(name);
   f.ParentId = parent;
   f.Deleted = deleted;
-  position_.emplace(number, folders_.size());
   append_folder(folders_, std::move(f));
+  IndexNewFolders();
+}
+
+void NtfsPaths::AddUnreadableFolder(int32_t number) {
+  // Its ids lie past the table's record numbers, as the deep scan's do.
+  if (!lost_) lost_.emplace(drive_, int32_t(std::min<int64_t>(volume_.RecordCount, INT32_MAX - 1)));
+  const int32_t lost = lost_->Lost();
+  IndexNewFolders();
+  AddFolder(number, std::to_string(number), lost, 1);
+  out_text(volume_.host(), " " + drive_.root() + " MFT record " + std::to_string(number) +
+                               ", a folder, cannot be read: what lay in it is listed under " + drive_.root() +
+                               kLostFilesName + "\\" + std::to_string(number) + "\\",
+           MessageKind::Error);
 }
 
 const SharedText& NtfsPaths::BuildPath(uint32_t parent_number) {
-  static const SharedText kUnreadable("Error");
   // Known folders never change, so a path once built stays right.
   if (!last_path_.empty() && parent_number == last_parent_) return last_path_;
   std::string acc;
@@ -83,15 +97,20 @@ const SharedText& NtfsPaths::BuildPath(uint32_t parent_number) {
   // At most 20 levels: a parent chain that loops ends here too.
   const int passes = n <= static_cast<int64_t>(kRootFolderId) ? 0 : kMaxLevels;
   for (int pass = 0; pass < passes; ++pass) {
-    if (n == kRootFolderId || n > volume_.RecordCount) break;
+    if (n == kRootFolderId) break;
     std::string name;
     int32_t parent = 0;
+    // The lost-files folders have numbers past the table's.
     if (LookupFolder(static_cast<int32_t>(n), name, parent)) {
       acc = name + "\\" + acc;
       n = parent;
       continue;
     }
-    if (!volume_.ReadFileRecord(n, record)) return kUnreadable;
+    if (n > volume_.RecordCount) break;
+    if (!volume_.ReadFileRecord(n, record)) {
+      AddUnreadableFolder(static_cast<int32_t>(n));
+      continue;
+    }
     RecordName chosen = ChooseName(record);
     if (!chosen.Found) chosen = ExtensionName(volume_, n, record, extension);
     const uint16_t flags = RecordFlags(record.data());

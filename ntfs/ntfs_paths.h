@@ -1,6 +1,7 @@
 #pragma once
 // Names of file records and the folder paths of deleted files, cached in the drive's folder list.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 
 #include "ntfs/ntfs_volume.h"
 #include "store/found_files.h"
+#include "store/lost_files.h"
 
 namespace vestrel {
 
@@ -30,18 +32,24 @@ RecordName ExtensionName(NtfsVolume& volume, int64_t number, std::span<const uin
 // The folder list of one drive during a scan, with the climb from a folder to the root.
 class NtfsPaths {
  public:
-  NtfsPaths(NtfsVolume& volume, const DriveInfo& drive, std::vector<FolderInfo>& folders);
+  NtfsPaths(NtfsVolume& volume, DriveInfo& drive);
 
-  // "C:\A\B\" for the folder with that record number, or "Error" when a folder record is unreadable;
-  // valid until the next call.
+  // "C:\A\B\" for the folder with that record number, valid until the next call. A folder whose record
+  // cannot be read is listed as "Lost files\<its number>", as the deep scan lists what it cannot place.
   const SharedText& BuildPath(uint32_t parent_number);
   bool LookupFolder(int32_t number, std::string& name, int32_t& parent) const;
   void AddFolder(int32_t number, const std::string& name, int32_t parent, uint8_t deleted);
 
  private:
+  // Lists the folder whose record cannot be read under the lost-files folder, and says so.
+  void AddUnreadableFolder(int32_t number);
+  void IndexNewFolders();
+
   NtfsVolume& volume_;
-  const DriveInfo& drive_;
+  DriveInfo& drive_;
   std::vector<FolderInfo>& folders_;
+  std::optional<FoundFolders> lost_;
+  size_t indexed_ = 0;
   std::unordered_map<int32_t, size_t> position_;  // folder number -> its first position in folders_
   // The last path built: deleted files of one folder tend to follow each other in the table.
   uint32_t last_parent_ = 0;

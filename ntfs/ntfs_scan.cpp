@@ -287,10 +287,18 @@ int ScanNtfsVolume(VolumeJob& job, const MftWalkPlan& plan) {
   DriveInfo& drive = job.current_drive();
   if (!volume.Open(job, drive)) return 0;
   if (!volume.LoadMFT()) {
-    out_text(job.host, "Cannot load MFT", MessageKind::Error, true);
+    const NtfsGeometry& g = volume.geometry();
+    out_text(job.host,
+             "Cannot load MFT: " + drive.root() + " the first record of the master file table (byte " +
+                 std::to_string(g.MftLcn * g.ClusterBytes) + ") and its copy in $MFTMirr (byte " +
+                 std::to_string(g.MftMirrLcn * g.ClusterBytes) + ") cannot be read or hold no file record",
+             MessageKind::Error, true);
     return 1;
   }
-  NtfsPaths paths(volume, drive, drive.Folders);
+  if (volume.MirrorUsed)
+    out_text(job.host, " " + drive.root() +
+                           " the first record of the master file table cannot be read: its copy in $MFTMirr was used");
+  NtfsPaths paths(volume, drive);
   ScanMFT(job, volume, paths, plan);
   return 1;
 }

@@ -39,6 +39,7 @@ bool ParseGeometry(const uint8_t* bs, NtfsGeometry& g) {
   g.TotalSectors = static_cast<int64_t>(le64(bs + 40));
   g.ClusterCount = g.TotalSectors / g.Spc;
   g.MftLcn = static_cast<int64_t>(le64(bs + 48));
+  g.MftMirrLcn = static_cast<int64_t>(le64(bs + 56));
   // A sector count whose bytes do not fit 64 bits describes no volume.
   if (g.TotalSectors <= 0 || g.TotalSectors > INT64_MAX / g.Bps) return false;
   if (g.MftLcn <= 0 || g.MftLcn >= g.ClusterCount) return false;

@@ -29,6 +29,7 @@ struct NtfsGeometry {
   int64_t TotalSectors = 0;
   int64_t ClusterCount = 0;
   int64_t MftLcn = 0;
+  int64_t MftMirrLcn = 0;          // where $MFTMirr keeps the table's first records again
   uint32_t RecordSize = 0;         // bytes per file record
   uint32_t ClustersPerRecord = 1;  // clusters read to get one record
 };

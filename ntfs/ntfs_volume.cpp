@@ -55,7 +55,8 @@ bool NtfsVolume::LoadMFT() {
   mft_data_ = {};
   piece_extent_ = nullptr;
   CurrentBuffer->ReadBytes(RecordSize, MftRecord.data(), geo_.MftLcn * geo_.ClusterBytes);
-  if (!has_signature(MftRecord.data()) || !ApplyFixups(MftRecord.data(), MftRecord.size())) return false;
+  MirrorUsed = !has_signature(MftRecord.data()) || !ApplyFixups(MftRecord.data(), MftRecord.size());
+  if (MirrorUsed && !ReadMirrorRecord(0, MftRecord.data())) return false;
   Attr data = FindAttribute(MftRecord, kAttrData);
   mft_data_ = data;
   // No more records than the device can hold, whatever the table's size claims.
@@ -125,7 +126,19 @@ bool NtfsVolume::ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, in
     return false;
   }
   buffer.assign(scratch.begin() + entry_offset, scratch.begin() + entry_offset + RecordSize);
-  return has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size());
+  return (has_signature(buffer.data()) && ApplyFixups(buffer.data(), buffer.size())) ||
+         ReadMirrorRecord(number, buffer.data());
+}
+
+bool NtfsVolume::ReadMirrorRecord(int64_t number, uint8_t* record) {
+  // The mirror holds the records of one cluster, and at least four.
+  const int64_t mirrored = std::max<int64_t>(4, geo_.ClusterBytes / RecordSize);
+  if (number >= mirrored || geo_.MftMirrLcn <= 0 || geo_.MftMirrLcn >= geo_.ClusterCount) return false;
+  std::vector<uint8_t> copy(RecordSize);
+  CurrentBuffer->ReadBytes(RecordSize, copy.data(), geo_.MftMirrLcn * geo_.ClusterBytes + number * RecordSize);
+  if (!has_signature(copy.data()) || !ApplyFixups(copy.data(), copy.size())) return false;
+  std::memcpy(record, copy.data(), RecordSize);
+  return true;
 }
 
 uint32_t NtfsVolume::RecordOffset(int64_t number) const {
@@ -169,6 +182,7 @@ bool NtfsVolume::PieceRecord(int64_t vcn, const Attr& extent, uint32_t entry_off
 bool NtfsVolume::FillPiece(int64_t vcn, const Attr& extent, int64_t walk_end) {
   if (!piece_reader_) {
     const uint32_t cluster_sectors = geo_.ClusterBytes / kSectorBytes;
+    piece_unreadable_.Failures = job_->Unreadable.Failures;
     piece_reader_ = job_->open_buffer(*drive_, std::max(job_->BufferSectors, cluster_sectors), Access::ReadOnly,
                                       &piece_unreadable_);
     if (piece_reader_->InitError != 0) {

@@ -24,7 +24,8 @@ class NtfsVolume {
   // Uses an already opened reader (the drive list's probe).
   bool Open(std::unique_ptr<TBuffer> reader);
 
-  // Reads record 0 and the extents of its data attribute: false when it is not a file record.
+  // Reads record 0 (its copy in $MFTMirr when it cannot be read) and the extents of its data attribute:
+  // false when neither is a file record.
   bool LoadMFT();
   // The file record Number into buffer (RecordSize bytes, fixed up), with where it lies on disk.
   bool ReadFileRecord(int64_t number, std::vector<uint8_t>& buffer, int64_t& entry_cluster, int32_t& entry_offset);
@@ -45,6 +46,7 @@ class NtfsVolume {
   bool TestCluster(int64_t c, bool& used);
 
   TBuffer& reader() { return *CurrentBuffer; }
+  Host& host() { return host_; }
   const NtfsGeometry& geometry() const { return geo_; }
 
   std::unique_ptr<TBuffer> CurrentBuffer;
@@ -52,11 +54,14 @@ class NtfsVolume {
   std::vector<uint8_t> MftRecord;
   uint32_t RecordSize = 0;
   int64_t RecordCount = 0;
+  bool MirrorUsed = false;  // record 0 came from $MFTMirr
   std::vector<uint8_t> BitmapWindow;
   int64_t BitmapWindowStart = 0;
 
  private:
   bool LoadBitmapWindow(int64_t c);
+  // The copy in $MFTMirr of one of the table's first records into record, fixed up: false when there is none.
+  bool ReadMirrorRecord(int64_t number, uint8_t* record);
   // Whether the walk's piece serves the record at vcn and entry_offset of extent, refilled when the walk
   // moves past it; record is then fixed up in place, or null when it does not read as a valid record.
   // Not served: a record split over extents or the clusters of a piece that could not be read whole.

@@ -26,8 +26,12 @@ struct DriveInfo {
   std::string Hint;        // where the drive comes from, shown as the drive node's hint
   std::string Partition;   // "MBR partition 1" when a partition table of the source gave it
   std::string Found;       // what the probe found where it could read no file system, when it could tell
+  std::string BootCopyNote;  // why the probe took a copy of the boot sector, and which; empty when it did not
+  std::string FailedRead;    // what could not be read when SourceError comes from a read
 
   bool cut_short() const { return SourceBytes < VolumeBytes; }
+  // "C:\\".
+  std::string root() const { return std::string(1, static_cast<char>(Letter - 'a' + 'A')) + ":\\"; }
 };
 
 }  // namespace vestrel

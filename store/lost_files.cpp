@@ -16,14 +16,24 @@ constexpr int kMaxPathFolders = 20;
 FoundFolders::FoundFolders(DriveInfo& drive, int32_t min_id)
     : drive_(drive), next_id_(std::max(min_id, int32_t(kRootFolderId)) + 1) {
   IndexNewFolders();
-  for (const FolderInfo& f : drive_.Folders) next_id_ = std::max(next_id_, f.Id + 1);
 }
 
 void FoundFolders::IndexNewFolders() {
-  for (; indexed_ < drive_.Folders.size(); ++indexed_) index_.emplace(drive_.Folders[indexed_].Id, indexed_);
+  // Folders others added meanwhile keep their ids.
+  for (; indexed_ < drive_.Folders.size(); ++indexed_) {
+    index_.emplace(drive_.Folders[indexed_].Id, indexed_);
+    next_id_ = std::max(next_id_, drive_.Folders[indexed_].Id + 1);
+  }
+}
+
+int32_t FoundFolders::Child(int32_t parent_id, const std::string& name) const {
+  for (const FolderInfo& f : drive_.Folders)
+    if (f.ParentId == parent_id && f.Name == name) return f.Id;
+  return -1;
 }
 
 int32_t FoundFolders::Add(const std::string& name, int32_t parent_id, int32_t cluster) {
+  IndexNewFolders();
   FolderInfo f;
   f.Id = next_id_++;
   f.DriveLetter = drive_.Letter;
@@ -38,6 +48,8 @@ int32_t FoundFolders::Add(const std::string& name, int32_t parent_id, int32_t cl
 }
 
 int32_t FoundFolders::Lost() {
+  // One lost-files folder on a drive, whoever made it first.
+  if (lost_id_ < 0) lost_id_ = Child(int32_t(kRootFolderId), kLostFilesName);
   if (lost_id_ < 0) lost_id_ = Add(kLostFilesName, int32_t(kRootFolderId));
   return lost_id_;
 }
@@ -45,7 +57,13 @@ int32_t FoundFolders::Lost() {
 int32_t FoundFolders::LostFolder(int64_t number) {
   const auto known = lost_folders_.find(number);
   if (known != lost_folders_.end()) return known->second;
-  const int32_t id = Add(std::to_string(number), Lost());
+  // A scan lists a folder whose record it could not read there under its own number.
+  const std::string name = std::to_string(number);
+  IndexNewFolders();
+  const auto listed = number <= INT32_MAX ? index_.find(int32_t(number)) : index_.end();
+  const bool there = listed != index_.end() && drive_.Folders[listed->second].ParentId == Lost() &&
+                     drive_.Folders[listed->second].Name == name;
+  const int32_t id = there ? int32_t(number) : Add(name, Lost());
   lost_folders_.emplace(number, id);
   return id;
 }

@@ -28,6 +28,8 @@ class FoundFolders {
 
  private:
   void IndexNewFolders();
+  // The id of the folder of that name under parent_id in the drive's list, -1 when there is none.
+  int32_t Child(int32_t parent_id, const std::string& name) const;
 
   DriveInfo& drive_;
   std::unordered_map<int32_t, size_t> index_;  // folder id -> its place in the drive's list

@@ -15,6 +15,9 @@ struct VolumeProbe {
   int64_t DeviceBytes = 0;     // what the source holds
   int SourceError = 0;         // errno when the source could not be opened or its first sector read
   std::string Found;           // what a probe found where it could read no file system, when it can tell
+  int64_t BootCopyAt = 0;      // where the boot sector's copy that described the volume lies; 0: its own did
+  std::string BootCopyNote;    // why the copy was taken, and which
+  std::string FailedRead;      // what could not be read when SourceError comes from a read
 };
 
 }  // namespace vestrel

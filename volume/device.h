@@ -14,6 +14,7 @@ struct VolumeSource {
   std::string Path;
   int64_t Offset = 0;
   int64_t Length = -1;  // -1: to the end of the source
+  int64_t BootCopyAt = 0;  // where the boot sector's copy read in its place lies, when its own is unusable
 };
 
 enum class Access { ReadOnly, ReadWrite };

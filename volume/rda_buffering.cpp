@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 
 #include "base/little_endian.h"
+#include "volume/boot_sector_copy.h"
 
 namespace vestrel {
 
@@ -34,7 +36,11 @@ TBuffer::TBuffer(const std::string& drive, const VolumeSource& source, uint32_t 
       host_(host),
       access_(access),
       unreadable_(unreadable ? *unreadable : own_unreadable_) {
+  // A record moved from keeps no failures of its own.
+  if (!unreadable_.Failures) unreadable_.Failures = std::make_shared<ReadFailures>();
   device_ = opener(source, access, open_error_);
+  if (device_ && source.BootCopyAt > 0)
+    device_ = std::make_unique<BootCopyDevice>(std::move(device_), source.BootCopyAt);
   if (ReadSectors(1, 0) <= 0) {
     out_text(host_, " Unable to read drive. Administrator rights may be required.", MessageKind::Error, true);
     InitError = 2;
@@ -82,9 +88,10 @@ int64_t TBuffer::ReadSectors(uint16_t count, int64_t start_sector) {
 
 int64_t TBuffer::ReadDevice(void* dest, size_t count, int64_t offset) {
   // A bad area fails every read in it; a source that went away without saying so fails them everywhere,
-  // sector 0 too, which it gave when the reader opened.
+  // also where it gave all it was asked for a moment before.
   constexpr int kFailedReadsBeforeCheck = 16;
   const int64_t got = device_->read(dest, count, offset);
+  if (got == static_cast<int64_t>(count)) last_good_ = offset;
   if (got >= 0) {
     failed_in_a_row_ = 0;
     return got;
@@ -92,10 +99,10 @@ int64_t TBuffer::ReadDevice(void* dest, size_t count, int64_t offset) {
   const int error = device_->last_error();
   if (device_gone_error(error)) {
     NoteDeviceGone(error);
-  } else if (++failed_in_a_row_ >= kFailedReadsBeforeCheck) {
+  } else if (++failed_in_a_row_ >= kFailedReadsBeforeCheck && last_good_ >= 0) {
     failed_in_a_row_ = 0;
     uint8_t sector[kSectorBytes];
-    if (device_->read(sector, sizeof sector, 0) < 0)
+    if (device_->read(sector, sizeof sector, last_good_) < 0)
       NoteDeviceGone(device_->last_error() ? device_->last_error() : error);
   }
   return got;
@@ -107,17 +114,64 @@ int64_t TBuffer::WriteSectors(uint16_t count, const void* data, int64_t start_se
   return device_->write(data, size_t{count} * kSectorBytes, start_sector * kSectorBytes);
 }
 
-int64_t TBuffer::RetrySectors(int64_t from, int64_t wanted) {
-  for (int64_t at = from / kSectorBytes * kSectorBytes; at < wanted; at += kSectorBytes) {
-    const auto n = static_cast<size_t>(std::min<int64_t>(kSectorBytes, wanted - at));
-    const int64_t position = StartSector * kSectorBytes + at;
-    const int64_t r = ReadDevice(Buffer.data() + at, n, position);
-    if (r == static_cast<int64_t>(n)) continue;
-    if (unreadable_.DeviceGone) return 0;
-    std::memset(Buffer.data() + at, 0, n);
-    window_unreadable_.push_back({position, static_cast<int64_t>(n)});
+void TBuffer::FillSpan(int64_t from, int64_t to) {
+  const int64_t base = StartSector * kSectorBytes;
+  while (from < to && !unreadable_.DeviceGone) {
+    const ByteRange bad = unreadable_.Failures->Bad.first_in(base + from, to - from);
+    const int64_t good_end = bad.Length ? std::max(bad.Offset - base, from) : to;
+    if (good_end > from) ReadSpan(from, good_end, false);
+    if (!bad.Length) return;
+    const int64_t bad_end = std::min(bad.Offset + bad.Length - base, to);
+    ZeroSpan(good_end, bad_end);
+    from = bad_end;
   }
-  return wanted;
+}
+
+bool TBuffer::ReadSpan(int64_t from, int64_t to, bool fails) {
+  if (unreadable_.DeviceGone) return false;
+  ReadFailures& failures = *unreadable_.Failures;
+  if (!fails) {
+    const auto started = std::chrono::steady_clock::now();
+    const int64_t r =
+        ReadDevice(Buffer.data() + from, static_cast<size_t>(to - from), StartSector * kSectorBytes + from);
+    if (r == to - from) return true;
+    failures.Lost += std::chrono::steady_clock::now() - started;
+    if (unreadable_.DeviceGone) return false;
+    // A short read gave what lies before the part that fails.
+    from += r > 0 ? r / kSectorBytes * kSectorBytes : 0;
+  }
+  if (to - from > kSectorBytes && failures.budget_spent()) NoteBudgetSpent(failures);
+  if (to - from <= kSectorBytes || failures.budget_spent()) {
+    failures.Bad.add(StartSector * kSectorBytes + from, to - from);
+    ZeroSpan(from, to);
+    return false;
+  }
+  // When the first half reads whole, the failing part lies in the second: it is split without being read.
+  const int64_t middle = from + std::max<int64_t>(1, (to - from) / 2 / kSectorBytes) * kSectorBytes;
+  const bool first_whole = ReadSpan(from, middle, false);
+  ReadSpan(middle, to, first_whole);
+  return false;
+}
+
+void TBuffer::ZeroSpan(int64_t from, int64_t to) {
+  std::memset(Buffer.data() + from, 0, static_cast<size_t>(to - from));
+  window_unreadable_.push_back({StartSector * kSectorBytes + from, to - from});
+}
+
+void TBuffer::NoteBudgetSpent(ReadFailures& failures) {
+  if (failures.BudgetSpentSaid) return;
+  failures.BudgetSpentSaid = true;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(failures.Lost).count();
+  out_text(host_, " " + DriveRoot() + " reads that failed have taken " + std::to_string(seconds) +
+                      " s: from now on a read that fails is not narrowed down, all it asked for is taken as "
+                      "unreadable. Take an image of the drive (ddrescue) and scan that to lose less.",
+           MessageKind::Error);
+}
+
+std::string TBuffer::DriveRoot() const {
+  std::string root = Drive;
+  for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return root + ":\\";
 }
 
 void TBuffer::NoteDeviceGone(int error) {
@@ -167,6 +221,7 @@ uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_
   const int64_t window_to = window_from + std::min<int64_t>(BufferBytes, (EndSector - StartSector) * kSectorBytes);
   const bool in_window = offset >= window_from && offset + static_cast<int64_t>(bytes) <= window_to;
   if (device_ && !unreadable_.DeviceGone && InsideVolume(offset, bytes) && count > 1 && !in_window &&
+      !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(bytes)) &&
       device_->read(dest, bytes, offset) == static_cast<int64_t>(bytes))
     return count;
   for (uint64_t i = 0; i < count; ++i)
@@ -176,7 +231,9 @@ uint64_t TBuffer::ReadUnits(uint64_t count, uint32_t unit, uint8_t* dest, int64_
 
 bool TBuffer::CopyUnits(uint64_t count, uint32_t unit, int64_t offset, uint64_t bytes, ByteSink& out) {
   return device_ && !unreadable_.DeviceGone && bytes > 0 && bytes <= count * unit &&
-         InsideVolume(offset, count * unit) && out.copy_from(*device_, offset, bytes);
+         InsideVolume(offset, count * unit) &&
+         !unreadable_.Failures->Bad.overlaps(offset, static_cast<int64_t>(count * unit)) &&
+         out.copy_from(*device_, offset, bytes);
 }
 
 int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
@@ -202,11 +259,16 @@ int64_t TBuffer::ReadWindow(uint32_t count, uint8_t* dest, int64_t offset) {
       EndSector = 0;
     }
     window_unreadable_.clear();
-    int64_t got = ReadSectors(static_cast<uint16_t>(SectorCount & 0xFFFF), StartSector);
     // Past the device's end nothing is missing that a retry could bring back.
     const auto wanted = static_cast<int64_t>(
         clamp_transfer(DeviceBytes(), static_cast<size_t>(SectorCount & 0xFFFF) * kSectorBytes, StartSector * kSectorBytes));
-    if (got < wanted && device_ && !unreadable_.DeviceGone) got = RetrySectors(std::max<int64_t>(got, 0), wanted);
+    int64_t got = 0;
+    if (!device_) {
+      got = ReadSectors(static_cast<uint16_t>(SectorCount & 0xFFFF), StartSector);
+    } else if (!unreadable_.DeviceGone) {
+      FillSpan(0, wanted);
+      got = unreadable_.DeviceGone ? 0 : wanted;
+    }
     BufferBytes = got < 0 ? 0 : static_cast<uint32_t>(got);
     if (BufferBytes == 0) return 0;
     pos = offset % kSectorBytes;

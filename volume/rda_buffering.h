@@ -27,8 +27,8 @@ class TBuffer {
   // error or when a sector written was recorded unreadable (its other bytes are unknown).
   int64_t WriteSectors(uint16_t count, const void* data, int64_t start_sector);
   // Copies count bytes of the volume at offset into dest through the window: count, or 0 when nothing could
-  // be read. A fill that fails is retried sector by sector; sectors that still fail read as zeros and,
-  // once a read is given any of their bytes, are recorded. Once the device is gone every read gives 0.
+  // be read. A fill that fails is narrowed down by halves; sectors that fail read as zeros, are never read
+  // again in the run, and once a read is given any of their bytes, are recorded. Once the device is gone every read gives 0.
   int64_t ReadBytes(uint32_t count, void* dest, int64_t offset);
   // Reads count units of unit bytes at offset, offset + unit, ...: in one read straight from the device when
   // it gives them all, else unit by unit through ReadBytes, as reading each alone would. Gives the number of
@@ -60,9 +60,18 @@ class TBuffer {
  private:
   bool InsideVolume(int64_t offset, uint64_t bytes) const;
   int64_t ReadWindow(uint32_t count, uint8_t* dest, int64_t offset);
-  int64_t RetrySectors(int64_t from, int64_t wanted);
-  // device_->read, noting a device that is gone: by its error, or by a run of failed reads after which
-  // sector 0, read when the reader opened, fails too.
+  // Fills [from, to) of the window (bytes from its start) around the sectors known to fail, which read as
+  // zeros. A read that fails is narrowed down by halves to its failing sectors, until the time failed reads
+  // may take is spent.
+  void FillSpan(int64_t from, int64_t to);
+  // Reads [from, to), narrowing down a failure; fails: it is known to fail, and is split without a read.
+  // True when all of it was read.
+  bool ReadSpan(int64_t from, int64_t to, bool fails);
+  void ZeroSpan(int64_t from, int64_t to);
+  void NoteBudgetSpent(ReadFailures& failures);
+  std::string DriveRoot() const;
+  // device_->read, noting a device that is gone: by its error, or by a run of failed reads after which the
+  // sector last read well fails too.
   int64_t ReadDevice(void* dest, size_t count, int64_t offset);
   void NoteDeviceGone(int error);
   void LogInvalid(const char* label, int64_t value, int64_t offset);
@@ -76,6 +85,7 @@ class TBuffer {
   UnreadableRanges& unreadable_;           // the sectors read as zeros that callers were given
   std::vector<ByteRange> window_unreadable_;  // the sectors of the window read as zeros
   int failed_in_a_row_ = 0;
+  int64_t last_good_ = -1;  // where the last read that gave all it asked for began
 };
 
 }  // namespace vestrel

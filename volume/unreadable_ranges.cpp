@@ -5,7 +5,7 @@
 
 namespace vestrel {
 
-void UnreadableRanges::add(int64_t offset, int64_t length) {
+void RangeSet::add(int64_t offset, int64_t length) {
   if (length <= 0) return;
   int64_t start = offset, end = offset + length;
   auto it = ends_.upper_bound(start);
@@ -20,19 +20,26 @@ void UnreadableRanges::add(int64_t offset, int64_t length) {
   bytes_ += end - start;
 }
 
-bool UnreadableRanges::overlaps(int64_t offset, int64_t length) const {
+bool RangeSet::overlaps(int64_t offset, int64_t length) const {
   auto it = ends_.upper_bound(offset);
   if (it != ends_.begin() && std::prev(it)->second > offset) return true;
   return it != ends_.end() && it->first < offset + length;
 }
 
-std::vector<ByteRange> UnreadableRanges::ranges() const {
+ByteRange RangeSet::first_in(int64_t offset, int64_t length) const {
+  auto it = ends_.upper_bound(offset);
+  if (it != ends_.begin() && std::prev(it)->second > offset) --it;
+  if (it == ends_.end() || it->first >= offset + length) return {};
+  return {it->first, it->second - it->first};
+}
+
+std::vector<ByteRange> RangeSet::ranges() const {
   std::vector<ByteRange> out;
   for (const auto& [start, end] : ends_) out.push_back({start, end - start});
   return out;
 }
 
-void UnreadableRanges::clear() {
+void RangeSet::clear() {
   ends_.clear();
   bytes_ = 0;
 }

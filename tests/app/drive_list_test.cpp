@@ -95,25 +95,33 @@ TEST(DriveList, AContainerThatDoesNotOpenNamesItsFormatInTheHint) {
 }
 
 // A source the system will not let us read is listed with the system's reason, what to do and the size the
-// system tells, and its scan says the same; it is not a source "without a file system".
+// system tells, and its scan says the same, naming the read that failed; it is not a source "without a file
+// system". A volume without a copy of its boot sector (FAT16) and a disk whose partition table fails are read
+// no further.
 TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
   test::RecordingHost host;
   AppState st(host);
   st.LanguageBase = kEnglishBase;
   const std::string dir = test::temp_dir();
-  const std::string denied = test::fixture_copy("fat12"), failing = test::fixture_copy("fat16");
+  const std::string denied = test::fixture_copy("fat12"), failing = test::fixture_copy("fat16"),
+                    failing_disk = test::fixture_copy("disk-mbr");
   struct Case {
     std::string Path;
     std::string Reason;  // the system's words, in the node's text
     std::string Advice;  // a piece of what the hint and the scan's line say to do
     int64_t Size;        // what the drive list tells of its size
+    std::string Read;    // the read that failed, as the scan's line names it
   };
+  const std::string first_sector = "its first sector (the boot sector or partition table), and any copy of a boot sector, ";
   const std::vector<Case> cases = {
-      {dir, "Is a directory", "not a folder", 0},
-      {dir + "/missing.img", "No such file or directory", "Look at the name", 0},
+      {dir, "Is a directory", "not a folder", 0, ""},
+      {dir + "/missing.img", "No such file or directory", "Look at the name", 0, ""},
       {denied, "Permission denied", "run Vestrel as administrator (sudo or pkexec)",
-       static_cast<int64_t>(std::filesystem::file_size(denied))},
-      {failing, "Input/output error", "take an image of it", static_cast<int64_t>(std::filesystem::file_size(failing))},
+       static_cast<int64_t>(std::filesystem::file_size(denied)), ""},
+      {failing, "Input/output error", "take an image of it", static_cast<int64_t>(std::filesystem::file_size(failing)),
+       first_sector},
+      {failing_disk, "Input/output error", "take an image of it",
+       static_cast<int64_t>(std::filesystem::file_size(failing_disk)), first_sector},
   };
   // As root no file is closed to us: the opener refuses the one image as the system refuses an ordinary user,
   // and reads the other through a device whose first sector fails.
@@ -123,7 +131,7 @@ TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
       e = EACCES;
       return nullptr;
     }
-    return src.Path == failing ? fail_first_sector(src, a, e) : open_file_device(src, a, e);
+    return src.Path == failing || src.Path == failing_disk ? fail_first_sector(src, a, e) : open_file_device(src, a, e);
   };
   for (const Case& c : cases) st.ImagePaths.push_back(c.Path);
   st.ListSystemDevices = false;
@@ -142,11 +150,47 @@ TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
     EXPECT_NE(d.Hint.find(c.Reason + ". "), std::string::npos) << d.Hint;
     EXPECT_NE(d.Hint.find(c.Advice), std::string::npos) << d.Hint;
     const std::string root = std::string(1, static_cast<char>('C' + i)) + ":\\";
-    const std::string line = "ERROR: Drive Error: " + root + " (" + c.Path + "): cannot be read: " + c.Reason + ". ";
+    const std::string line = "ERROR: Drive Error: " + root + " (" + c.Path + "): " + c.Read + "cannot be read: " + c.Reason + ". ";
     EXPECT_TRUE(std::any_of(host.Log.begin(), host.Log.end(), [&](const std::string& l) { return l.find(line) != std::string::npos && l.find(c.Advice) != std::string::npos; }))
         << line;
   }
   for (const std::string& l : host.Log) EXPECT_EQ(l.find("no FAT, exFAT or NTFS"), std::string::npos) << l;
+}
+
+// A boot sector overwritten (here with zeros) is taken from the copy its file system keeps; the volume is
+// listed and scanned as before, and the scan says which copy it used.
+TEST(DriveList, ADamagedBootSectorIsTakenFromItsCopy) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"fat32", "sector 6"}, {"exfat", "sector 12"}, {"ntfs", "the last sector"}, {"exfat-4k-sector", "sector 12"},
+      {"ntfs-4k-sector", "the last sector"}};
+  for (const auto& [image, copy] : cases) {
+    SCOPED_TRACE(image);
+    test::RecordingHost host;
+    AppState st(host);
+    st.LanguageBase = kEnglishBase;
+    st.ListSystemDevices = false;
+    st.ImagePaths = {test::fixture_copy(image)};
+    draw_drives(st);
+    ASSERT_EQ(st.Drives.size(), 1u);
+    const DriveInfo whole = st.Drives[0];
+    ASSERT_FALSE(whole.FileSystem.empty());
+    select_all_drives(st);
+    start_scan(st);
+    const size_t found = st.Files.size();
+    ASSERT_GT(found, 0u);
+
+    std::fstream(st.ImagePaths[0], std::ios::in | std::ios::out | std::ios::binary).write(std::string(512, '\0').data(), 512);
+    draw_drives(st);
+    EXPECT_EQ(st.Drives[0].FileSystem, whole.FileSystem);
+    EXPECT_EQ(st.Drives[0].TotalBytes, whole.TotalBytes);
+    EXPECT_EQ(st.Drives[0].FreeBytes, whole.FreeBytes);
+    select_all_drives(st);
+    start_scan(st);
+    EXPECT_EQ(st.Files.size(), found);
+    EXPECT_TRUE(std::any_of(host.Log.begin(), host.Log.end(), [&](const std::string& l) {
+      return l.starts_with(" C:\\ the boot sector is damaged: its copy in " + copy + " (byte ");
+    }));
+  }
 }
 
 TEST(DriveList, NoListableDrive) {

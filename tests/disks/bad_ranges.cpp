@@ -41,13 +41,20 @@ const std::vector<BadRangeCase>& bad_range_cases() {
       {"fat16", "fat", 512, "30", {"level one.txt", "level2.bin", "level three – deep.txt"}, "29", 12 * 512},
       {"ntfs", "ntfs", 4096, "71", {"A long file name with spaces.txt"}, "79", 3 * 4096 + 512},
       {"exfat", "exfat", 512, "428", {"level one.txt", "level2.bin", "level three – deep.txt"}, "424", 40 * 512},
+      {"fat32", "fat", 512, "boot", {}, "22", 2 * 512, "its copy in sector 6 (byte 3072) was used"},
+      {"exfat", "exfat", 512, "boot", {}, "424", 40 * 512, "its copy in sector 12 (byte 6144) was used"},
+      {"ntfs", "ntfs", 4096, "boot", {}, "79", 3 * 4096 + 512, "its copy in the last sector"},
+      {"ntfs", "ntfs", 4096, "0", {}, "79", 3 * 4096 + 512, "its copy in $MFTMirr was used"},
+      {"ntfs", "ntfs", 4096, "82", {}, "79", 3 * 4096 + 512, nullptr, "/dir1/dir2/"},
   };
   return cases;
 }
 
 BadRanges place_bad_ranges(const BadRangeCase& c, const std::string& image) {
   BadRanges b;
-  if (std::string(c.type) == "ntfs") {
+  if (std::string(c.bad_structure) == "boot") {
+    b.Structure = {0, 512};
+  } else if (std::string(c.type) == "ntfs") {
     const std::vector<int64_t> mft = istat_units(image, c.type, "0");
     if (!mft.empty()) b.Structure = {mft[0] * c.unit + std::stoll(c.bad_structure) * 1024, 1024};
   } else {

@@ -55,7 +55,11 @@ TEST_P(KernelReadErrors, TheToolRecoversTheRestReportsTheBadPartsAndExitsOne) {
                                      .c_str());
   EXPECT_EQ(system_exit_code(status), 1);
   const std::string said = run_command("cat '" + report + "'");
-  EXPECT_NE(said.find(" 1 unreadable range, "), std::string::npos) << said;
+  // A boot sector read from its copy is not missing.
+  EXPECT_EQ(said.find(" 1 unreadable range, ") != std::string::npos, std::string(c.bad_structure) != "boot") << said;
+  if (c.copy_used) {
+    EXPECT_NE(said.find(c.copy_used), std::string::npos) << said;
+  }
   EXPECT_NE(said.find(". 512 bytes on the drive could not be read and were written as zeros"), std::string::npos)
       << said;
 
@@ -75,7 +79,9 @@ TEST_P(KernelReadErrors, TheToolRecoversTheRestReportsTheBadPartsAndExitsOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryReader, KernelReadErrors, ::testing::ValuesIn(bad_range_cases()),
-                         [](const ::testing::TestParamInfo<BadRangeCase>& info) { return std::string(info.param.image); });
+                         [](const ::testing::TestParamInfo<BadRangeCase>& info) {
+                           return std::string(info.param.image) + "_" + info.param.bad_structure;
+                         });
 
 }  // namespace
 }  // namespace vestrel::test

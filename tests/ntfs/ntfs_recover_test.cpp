@@ -139,6 +139,11 @@ TEST(NtfsRecover, FileNotWrittenInFullIsAnError) {
          std::fstream io(run.image, std::ios::binary | std::ios::in | std::ios::out);
          io.seekp(4 * kCluster);  // record 0, at the table's first cluster
          io.write("BAAD", 4);
+         int64_t mirror = 0;  // and its copy in $MFTMirr, whose cluster the boot sector names
+         io.seekg(56);
+         io.read(reinterpret_cast<char*>(&mirror), 8);
+         io.seekp(mirror * kCluster);
+         io.write("BAAD", 4);
          return int64_t{0};
        },
        "The volume's master file table cannot be loaded"},

@@ -65,6 +65,7 @@ int64_t FailingDevice::read(void* dest, size_t count, int64_t offset) {
   if (Gone) error_ = ENODEV;
   for (const ByteRange& b : bad_)
     if (offset < b.Offset + b.Length && b.Offset < offset + static_cast<int64_t>(count)) error_ = EIO;
+  FailedReads += error_ != 0;
   return error_ ? -1 : inner_->read(dest, count, offset);
 }
 

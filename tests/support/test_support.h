@@ -75,6 +75,7 @@ class FailingDevice : public Device {
   int last_error() const override { return error_; }
   bool Gone = false;
   int Reads = 0;  // read calls, failed ones too
+  int FailedReads = 0;
   int* KernelCopies = nullptr;
 
  private:

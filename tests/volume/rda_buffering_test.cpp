@@ -218,7 +218,7 @@ TEST(TBuffer, RestartIfFailedKeepsOnlyAWindowFilledWhole) {
   }
 }
 
-TEST(TBuffer, FailedFillIsRetriedSectorBySectorAndTheBadSectorsReadAsZeros) {
+TEST(TBuffer, FailedFillReadsTheBadSectorsAsZeros) {
   test::RecordingHost host;
   BadVolume vol;
   UnreadableRanges unreadable;
@@ -248,6 +248,47 @@ TEST(TBuffer, FailedFillIsRetriedSectorBySectorAndTheBadSectorsReadAsZeros) {
   EXPECT_EQ(rw.WriteSectors(1, sector.data(), 7), 512);
 }
 
+// A fill that fails is narrowed down by halves, not sector by sector; a sector found bad is not read again
+// in the run, by this reader or another; once failed reads took their budget, a failing fill is taken whole.
+TEST(TBuffer, FailedFillIsNarrowedByHalvesAndBadSectorsAreNotReadAgain) {
+  test::RecordingHost host;
+  BadVolume vol;
+  UnreadableRanges unreadable;
+  TBuffer buf("c", {}, 64, host, vol.failing(), Access::ReadOnly, &unreadable);
+  std::vector<uint8_t> out(64 * 512, 0xEE);
+  const int before = vol.device->Reads;
+  ASSERT_EQ(buf.ReadBytes(static_cast<uint32_t>(out.size()), out.data(), 0), int64_t(out.size()));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const size_t sector = i / 512;
+    ASSERT_EQ(out[i], sector == 5 || sector == 6 || sector == 40 ? 0 : vol.at(int64_t(i))) << i;
+  }
+  EXPECT_EQ(unreadable.ranges(), (std::vector<ByteRange>{{5 * 512, 1024}, {40 * 512, 512}}));
+  // Three bad sectors in 64: a few reads per halving level for each, where sector by sector takes 65.
+  EXPECT_LE(vol.device->Reads - before, 1 + 3 * 2 * 6);
+  const int failed = vol.device->FailedReads;
+
+  buf.Restart();
+  ASSERT_EQ(buf.ReadBytes(static_cast<uint32_t>(out.size()), out.data(), 0), int64_t(out.size()));
+  TBuffer other("c", {}, 8, host, vol.failing(), Access::ReadOnly, &unreadable);
+  uint8_t sector[512];
+  ASSERT_EQ(other.ReadBytes(512, sector, 40 * 512), 512);
+  EXPECT_EQ(sector[0], 0);
+  EXPECT_EQ(vol.device->FailedReads, 0);  // the other reader's device: it never asked for a bad sector
+  EXPECT_TRUE(host.Log.empty());
+
+  UnreadableRanges spent;
+  spent.Failures->Budget = {};
+  TBuffer hurried("c", {}, 64, host, vol.failing(), Access::ReadOnly, &spent);
+  ASSERT_EQ(hurried.ReadBytes(512, sector, 0), 512);
+  EXPECT_EQ(vol.device->FailedReads, 1);
+  EXPECT_EQ(spent.Failures->Bad.ranges(), (std::vector<ByteRange>{{0, 64 * 512}}));
+  ASSERT_EQ(host.Log.size(), 1u);
+  EXPECT_NE(host.Log[0].find("C:\\ reads that failed have taken 0 s: from now on a read that fails is not narrowed"),
+            std::string::npos)
+      << host.Log[0];
+  EXPECT_GT(failed, 0);
+}
+
 TEST(TBuffer, DeviceThatDisappearsEndsEveryReadWithOneMessage) {
   test::RecordingHost host;
   BadVolume vol;
@@ -268,9 +309,9 @@ TEST(TBuffer, DeviceThatDisappearsEndsEveryReadWithOneMessage) {
 
 // A wide bad area fails many reads in a row, yet sector 0 still reads: the device is there. Once sector 0
 // fails too, the device is gone, whatever its error says.
-TEST(TBuffer, ARunOfFailedReadsIsAGoneDeviceOnlyWhenSectorZeroFailsToo) {
+TEST(TBuffer, ARunOfFailedReadsIsAGoneDeviceOnlyWhenWhatReadWellFailsToo) {
   for (bool sector_zero_fails : {false, true}) {
-    SCOPED_TRACE(sector_zero_fails ? "sector 0 fails too" : "sector 0 reads");
+    SCOPED_TRACE(sector_zero_fails ? "sector 0, read well before, fails too" : "sector 0 reads");
     test::RecordingHost host;
     MemVolume vol(256, 256);
     test::FailingDevice* device = nullptr;
@@ -283,6 +324,8 @@ TEST(TBuffer, ARunOfFailedReadsIsAGoneDeviceOnlyWhenSectorZeroFailsToo) {
     UnreadableRanges unreadable;
     TBuffer buf("e", {}, 64, host, failing, Access::ReadOnly, &unreadable);
     ASSERT_EQ(buf.InitError, 0);
+    std::vector<uint8_t> first(512);
+    ASSERT_EQ(buf.ReadBytes(512, first.data(), 0), 512);
     // Every sector fails from here on: the source went away without saying so.
     int ignored = 0;
     if (sector_zero_fails) *device = test::FailingDevice(vol.opener()({}, Access::ReadOnly, ignored), {{0, 256 * 512}});

@@ -50,7 +50,7 @@ TEST(CliExitCodes, SourcesAndUsage) {
       {{"scan", image, random}, 1, {"End scan C:", "Drive Error: D:\\ (" + random + ")"}},
       {{"scan", "--bogus", image}, 2, {"--bogus"}},
       // Only the documented spellings, refused in the tool's own words.
-      {{"scan", "--format", "xml", image}, 2, {"--format: 'xml' is not one of csv, json, table"}},
+      {{"scan", "--format", "xml", image}, 2, {"--format: 'xml' is not one of csv, dfxml, json, table"}},
       {{"scan", "--format", "CSV", image}, 2, {"'CSV' is not one of"}},
       {{"scan", "--sort", "colour", image}, 2, {"--sort: 'colour' is not one of created, modified, name, none"}},
       {{"scan", "--sort", "5", image}, 2, {"'5' is not one of"}},

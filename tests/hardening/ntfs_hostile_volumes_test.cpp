@@ -29,8 +29,9 @@ int64_t attribute_at(const std::string& image, int64_t at, uint32_t type) {
   return a ? at + (a.p - record.data()) : -1;
 }
 
-// Clusters per file record of 0, of 127 (far past any record size), of 2^-32 and of 2^15 bytes: a
-// geometry the reader cannot walk is no NTFS volume for the drive list, so its scan is a drive error.
+// Clusters per file record of 0, of 127 (far past any record size), of 2^-32 and of 2^15 bytes, in the boot
+// sector and its copy in the last sector: a geometry the reader cannot walk is no NTFS volume for the drive
+// list, so its scan is a drive error.
 TEST(NtfsHostileVolumes, RecordSizeZeroOrHuge) {
   struct Case {
     uint8_t field;
@@ -40,6 +41,7 @@ TEST(NtfsHostileVolumes, RecordSizeZeroOrHuge) {
     SCOPED_TRACE(int{c.field});
     const std::string image = fixture_copy("ntfs");
     patch_image(image, 64, {c.field});
+    patch_image(image, static_cast<int64_t>(std::filesystem::file_size(image)) - 512 + 64, {c.field});
     const std::string before = sha256_hex(read_file(image));
     GuardedSession s({image});
     ASSERT_EQ(s.st.Drives.at(0).FileSystem, c.refused ? "" : "NTFS");

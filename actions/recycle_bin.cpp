@@ -72,11 +72,19 @@ class FolderPlaces {
     return id;
   }
   std::string Path(int32_t id) { return found_.Path(id); }
-  // The $R folder under parent whose name ends in suffix (upper case).
-  FolderInfo* Folder(int32_t parent, const std::string& suffix) {
+  // The $R folder under parent whose name ends in suffix (upper case): its id, or -1.
+  int32_t BinFolder(int32_t parent, const std::string& suffix) const {
+    for (const FolderInfo& f : drive_.Folders)
+      if (f.ParentId == parent && is_bin_item(f.Name, 'R') && upper_ascii(f.Name.substr(2)) == suffix) return f.Id;
+    return -1;
+  }
+  // Gives the folder id a new name and parent; Place may have moved the drive's list since it was found.
+  void Move(int32_t id, const std::string& name, int32_t parent) {
     for (FolderInfo& f : drive_.Folders)
-      if (f.ParentId == parent && is_bin_item(f.Name, 'R') && upper_ascii(f.Name.substr(2)) == suffix) return &f;
-    return nullptr;
+      if (f.Id == id) {
+        f.Name = cut_text(name);
+        f.ParentId = parent;
+      }
   }
 
  private:
@@ -167,13 +175,12 @@ void name_recycled_files(VolumeJob& job, size_t first) {
     }
     if (found) continue;
     // A folder: the $R folder takes the original folder's name and place; what lies below it follows.
-    FolderInfo* folder = places.Folder(int32_t(i_file.ParentRecord), suffix);
-    if (!folder) continue;
-    const std::string was = std::string(i_file.Path) + folder->Name + "\\";
-    const int32_t id = folder->Id;
-    folder->Name = cut_text(folders.back());
+    const int32_t id = places.BinFolder(int32_t(i_file.ParentRecord), suffix);
+    if (id < 0) continue;
+    const std::string was = places.Path(id);
+    const std::string name = folders.back();
     folders.pop_back();
-    folder->ParentId = places.Place(folders);
+    places.Move(id, name, places.Place(folders));
     const std::string now = places.Path(id);
     for (size_t r = first; r < job.Files.size(); ++r) {
       FileInfo& f = job.Files[r];

@@ -49,7 +49,7 @@ std::string run_ending_problem(const ActionState& state, size_t from) {
     return state.text(kTextError) + target + "is gone. The undelete stops; " + left +
            ". Connect it again or choose another target folder, then undelete again.";
   if (state.TargetFailure != 0) {
-    const bool full = state.TargetFailure == ENOSPC || state.TargetFailure == EDQUOT;
+    const bool full = target_full_error(state.TargetFailure);
     return state.text(kTextError) + target + "takes no more files (" + std::strerror(state.TargetFailure) +
            "). The undelete stops; " + left + ". " + (full ? "Free some space there" : "Make it writable") +
            " or choose another target folder, then undelete again.";

@@ -15,8 +15,12 @@
 namespace vestrel {
 
 bool device_gone_error(int error) {
-  // ENOTCONN and ESHUTDOWN: a network or FUSE source whose other end went away.
-  return error == ENODEV || error == ENXIO || error == ENOTCONN || error == ESHUTDOWN;
+  // ENOTCONN and ESHUTDOWN: a network or FUSE source whose other end went away (MinGW has no ESHUTDOWN).
+  if (error == ENODEV || error == ENXIO || error == ENOTCONN) return true;
+#ifdef ESHUTDOWN
+  if (error == ESHUTDOWN) return true;
+#endif
+  return false;
 }
 
 size_t clamp_transfer(int64_t volume_size, size_t count, int64_t offset) {

@@ -19,7 +19,8 @@ OutputFile::~OutputFile() {
 
 int (*sync_to_disk)(int fd) = ::fdatasync;
 
-bool target_unusable_error(int error) { return error == ENOSPC || error == EDQUOT || error == EROFS; }
+bool target_full_error(int error) { return error == ENOSPC || error == EDQUOT; }
+bool target_unusable_error(int error) { return target_full_error(error) || error == EROFS; }
 
 bool OutputFile::fail(int code, std::string& error) {
   error_code_ = code;

@@ -81,6 +81,8 @@ bool rename_no_replace(const std::string& from, const std::string& to, std::stri
 // Whether a write failure means the target file system takes no more files (full, over quota,
 // read-only) rather than a problem of one file.
 bool target_unusable_error(int error);
+// Of those, the ones more space would mend: full, over quota.
+bool target_full_error(int error);
 
 // Writes data as the whole content of path, replacing a file there (the user chose that path):
 // false with the system's message in error.

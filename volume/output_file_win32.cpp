@@ -41,7 +41,8 @@ OutputFile::~OutputFile() {
   if (fd_ >= 0) ::_close(fd_);
 }
 
-bool target_unusable_error(int error) { return error == ENOSPC || error == EROFS; }
+bool target_full_error(int error) { return error == ENOSPC; }
+bool target_unusable_error(int error) { return target_full_error(error) || error == EROFS; }
 
 bool OutputFile::fail(int code, std::string& error) {
   error_code_ = code;

@@ -99,6 +99,7 @@ TEST(DriveList, AContainerThatDoesNotOpenNamesItsFormatInTheHint) {
 // system". A volume without a copy of its boot sector (FAT16) and a disk whose partition table fails are read
 // no further.
 TEST(DriveList, UnreadableSourcesKeepTheSystemsReason) {
+  SKIP_ON_WINDOWS("the reasons are POSIX error numbers; Windows gives its own (a folder is access denied)");
   test::RecordingHost host;
   AppState st(host);
   st.LanguageBase = kEnglishBase;

@@ -186,6 +186,7 @@ TEST(Carving, AFileCutShortTakesNoneOfTheEmptySpaceAfterIt) {
 }
 
 TEST(CarveEndFinders, TakeTheSampleVideosAndADocumentWhole) {
+  SKIP_ON_WINDOWS("the samples lie in a Debian package's folder, which wine's drives do not reach");
   // Too large for a committed image: read where forensics-samples-files installs them.
   const std::string samples = "/usr/share/forensics-samples/original-files/";
   struct Case {

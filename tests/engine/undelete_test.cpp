@@ -299,7 +299,11 @@ TEST(UndeleteRun, ASourceThatGoesAwayStopsTheRunOnce) {
     start_undelete(s.state);
     ASSERT_GT(written_then, 0u);
   }
-  for (int error : {ENODEV, ENOTCONN, ESHUTDOWN, EIO}) {
+  std::vector<int> errors = {ENODEV, ENOTCONN, EIO};
+#ifdef ESHUTDOWN
+  errors.push_back(ESHUTDOWN);
+#endif
+  for (int error : errors) {
     SCOPED_TRACE(std::strerror(error));
     Session s({fixture_copy("fat16")});
     s.scan();
@@ -332,6 +336,7 @@ TEST(UndeleteRun, ASourceThatGoesAwayStopsTheRunOnce) {
 // A target folder removed during the run stops it at the next file with one message, and is not made
 // again for the files that would have followed, with their folders or without.
 TEST(UndeleteRun, ATargetFolderRemovedDuringTheRunStopsItOnce) {
+  SKIP_ON_WINDOWS("Windows does not remove a folder that holds an open file");
   const struct {
     bool keep;
     size_t ticks;

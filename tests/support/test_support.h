@@ -141,7 +141,9 @@ inline constexpr bool kWindows = false;
   GTEST_SKIP() << "calls a Linux tool (The Sleuth Kit, mtools, losetup, mount or FUSE): Linux only"
 // MinGW's std::filesystem cannot make symbolic links: the checks that need one are skipped there.
 #define SKIP_WITHOUT_SYMLINKS() GTEST_SKIP() << "makes a symbolic link, which the Windows build cannot: POSIX only"
+#define SKIP_ON_WINDOWS(why) GTEST_SKIP() << (why)
 #else
+#define SKIP_ON_WINDOWS(why) static_cast<void>(0)
 #define SKIP_WITHOUT_LINUX_TOOLS() static_cast<void>(0)
 #define SKIP_WITHOUT_SYMLINKS() static_cast<void>(0)
 #endif

@@ -288,10 +288,15 @@ int ScanNtfsVolume(VolumeJob& job, const MftWalkPlan& plan) {
   if (!volume.Open(job, drive)) return 0;
   if (!volume.LoadMFT()) {
     const NtfsGeometry& g = volume.geometry();
+    // A damaged boot sector may name clusters no volume has.
+    const auto byte_of = [&](int64_t lcn) {
+      int64_t byte = 0;
+      return __builtin_mul_overflow(lcn, g.ClusterBytes, &byte) ? std::string("past any volume") : std::to_string(byte);
+    };
     out_text(job.host,
              "Cannot load MFT: " + drive.root() + " the first record of the master file table (byte " +
-                 std::to_string(g.MftLcn * g.ClusterBytes) + ") and its copy in $MFTMirr (byte " +
-                 std::to_string(g.MftMirrLcn * g.ClusterBytes) + ") cannot be read or hold no file record",
+                 byte_of(g.MftLcn) + ") and its copy in $MFTMirr (byte " + byte_of(g.MftMirrLcn) +
+                 ") cannot be read or hold no file record",
              MessageKind::Error, true);
     return 1;
   }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows CLI under wine against the Linux CLI, as a user runs them: every fixture, a FAT volume
 # with names Windows treats specially (con.txt, non-ASCII), and a sparse 3 GiB disk whose partition
-# starts beyond 2 GiB must give the same CSV bytes, the same exit codes and the same recovered tree.
+# starts beyond 2 GiB must give the same CSV bytes (but for the source column), the same exit codes and
+# the same recovered tree.
 # Then the names volume as a raw volume \\.\X: through wine's drive mapping of an image: scan,
 # undelete and dump-sector; a wipe on a copy of an image must leave the same bytes as the Linux wipe.
 # Usage: tools/wine_compare.sh WINDOWS_BUILD LINUX_CLI (in the wine prefix tools/wine_tests.sh prepares)
@@ -29,7 +30,9 @@ compare() {
   "$linux_cli" scan -q --format csv "$source_linux" >"$work/linux/$name.csv" 2>/dev/null || rc_linux=$?
   win_cli scan -q --format csv "$source_wine" >"$work/wine/$name.csv" 2>/dev/null || rc_wine=$?
   [ "$rc_linux" = "$rc_wine" ] || fail "$name: scan exits $rc_linux on Linux, $rc_wine under wine"
-  cmp -s "$work/linux/$name.csv" "$work/wine/$name.csv" || fail "$name: the CSV differs"
+  # The last column, the source, names the image the way each system does.
+  cmp -s <(sed 's/,[^,]*$//' "$work/linux/$name.csv") <(sed 's/,[^,]*$//' "$work/wine/$name.csv") ||
+    fail "$name: the CSV differs"
   mkdir -p "$work/linux/$name" "$work/wine/$name"
   rc_linux=0 rc_wine=0
   "$linux_cli" undelete -q --keep-folders --out "$work/linux/$name" "$source_linux" >/dev/null 2>&1 || rc_linux=$?

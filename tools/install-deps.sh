@@ -10,7 +10,7 @@ packages=(
   dosfstools mtools ntfs-3g exfatprogs exfat-fuse attr sleuthkit fdisk gdisk python3-fusepy
   libewf-dev libvhdi-dev libvmdk-dev libqcow-dev ewf-tools qemu-utils
   xvfb xauth xdotool fonts-noto-core fonts-noto-cjk
-  hyperfine time zip 7zip mkvtoolnix flac forensics-samples-files
+  hyperfine time zip 7zip mkvtoolnix flac forensics-samples-files foremost testdisk
   help2man librsvg2-bin desktop-file-utils man-db file imagemagick
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine64 wine nsis
 )
